@@ -2,6 +2,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <algorithm>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -38,6 +42,60 @@ std::string MemoryFile::content() const
         at += got;
     }
     return bytes;
+}
+
+TempFolder::TempFolder()
+{
+    // Memory-backed when the system has it: some targets make thousands of small files.
+    std::error_code ignored;
+    const std::filesystem::path base = std::filesystem::is_directory("/dev/shm", ignored)
+        ? std::filesystem::path("/dev/shm")
+        : std::filesystem::temp_directory_path();
+    std::string pattern = (base / "quillmark-fuzz-XXXXXX").string();
+    require(::mkdtemp(pattern.data()) != nullptr, "mkdtemp");
+    m_path = pattern;
+}
+
+TempFolder::~TempFolder()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(m_path, ignored);
+}
+
+std::vector<std::string> TempFolder::names() const
+{
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(m_path))
+        found.push_back(entry.path().filename().string());
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+void TempFolder::clear() const
+{
+    for (const auto& entry : std::filesystem::directory_iterator(m_path))
+        std::filesystem::remove_all(entry.path());
+}
+
+std::string readPath(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    require(static_cast<bool>(in), "open a written file");
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void CheckedProgress::percent(double value)
+{
+    const double most = m_length == 0 ? 0.0 : (static_cast<double>(m_length) + 1.0) / static_cast<double>(m_length) * 100.0;
+    require(value >= 0.0 && value <= most, "percentage within what the length allows");
+    require(value >= m_lastPercent, "percentage never goes down");
+    m_lastPercent = value;
+}
+
+void CheckedProgress::count(std::int64_t value)
+{
+    require(value >= lastCount, "count never goes down");
+    lastCount = value;
 }
 
 void require(bool condition, const char* what)

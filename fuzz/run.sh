@@ -1,11 +1,19 @@
 #!/usr/bin/env bash
-# Runs every fuzz target (or those named) for a given number of seconds each, from its seed corpus.
-#   fuzz/run.sh SECONDS [TARGET...]
+# Runs every fuzz target (or those named) from its seed corpus, one after the other.
+#   fuzz/run.sh SECONDS [TARGET...]        each target runs SECONDS of wall-clock time
+#   fuzz/run.sh --cpu SECONDS [TARGET...]  each target runs until it has used SECONDS of CPU time, however busy
+#                                          the machine is (for long campaigns run beside other work)
 # Builds the "fuzz" preset first. New inputs found go to build-fuzz/corpus/NAME; a crash leaves its input in
-# build-fuzz/artifacts/ and makes this script fail. Each target's full output is in build-fuzz/NAME.log.
+# build-fuzz/artifacts/ and makes this script fail. Each target's full output is in build-fuzz/NAME.log, and the
+# CPU seconds it used are printed and kept in build-fuzz/NAME.cpu.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds=${1:?usage: fuzz/run.sh SECONDS [TARGET...]}
+budget=wall
+if [ "${1:-}" = "--cpu" ]; then
+    budget=cpu
+    shift
+fi
+seconds=${1:?usage: fuzz/run.sh [--cpu] SECONDS [TARGET...]}
 shift
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
@@ -14,15 +22,47 @@ if [ ${#targets[@]} -eq 0 ]; then
     for source in fuzz/fuzz_*.cpp; do targets+=("$(basename "$source" .cpp)"); done
 fi
 mkdir -p build-fuzz/artifacts
+ticks=$(getconf CLK_TCK)
+
+# CPU seconds used so far by process $1 (user + system), or nothing once it has gone.
+cpuSeconds() {
+    local stat
+    stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 0
+    stat=${stat##*) } # the fields after the program's name, which may hold blanks
+    read -r -a fields <<<"$stat"
+    echo $(( (fields[11] + fields[12]) / ticks ))
+}
+
 for target in "${targets[@]}"; do
     name=${target#fuzz_}
     work=build-fuzz/corpus/$name
     log=build-fuzz/$name.log
     mkdir -p "$work" "fuzz/corpus/$name"
-    echo "== $target for ${seconds}s"
+    echo "== $target for ${seconds}s ($budget)"
+    limit=()
+    [ "$budget" = wall ] && limit=(-max_total_time="$seconds")
+    started=$(date +%s)
+    ./build-fuzz/bin/"$target" "${limit[@]}" -print_final_stats=1 -artifact_prefix=build-fuzz/artifacts/ \
+        -timeout=20 -rss_limit_mb=4096 "$work" "fuzz/corpus/$name" >"$log" 2>&1 &
+    pid=$!
+    used=0
+    stopped=no
+    while kill -0 "$pid" 2>/dev/null; do
+        now=$(cpuSeconds "$pid")
+        [ -n "$now" ] && used=$now
+        if [ "$budget" = cpu ] && [ "$used" -ge "$seconds" ]; then
+            kill -INT "$pid" 2>/dev/null || true
+            stopped=yes
+            break
+        fi
+        sleep 1
+    done
     status=0
-    ./build-fuzz/bin/"$target" -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix=build-fuzz/artifacts/ \
-        -timeout=20 -rss_limit_mb=4096 "$work" "fuzz/corpus/$name" >"$log" 2>&1 || status=$?
+    wait "$pid" || status=$?
+    # libFuzzer leaves with 72 when interrupted: here that is the budget running out, not a finding.
+    [ "$stopped" = yes ] && [ "$status" -eq 72 ] && status=0
+    echo "$used" >"build-fuzz/$name.cpu"
+    echo "cpu seconds: $used (wall $(( $(date +%s) - started )))"
     grep -E '^(stat::number_of_executed_units|stat::new_units_added|==[0-9]+==ERROR|check failed|SUMMARY)' "$log" || true
     if [ "$status" -ne 0 ]; then
         echo "$target failed (status $status); the end of its log:"
