@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/progress.h"
+#include "support/Models.h"
 
 #include <cstdint>
 #include <string>
@@ -8,6 +9,10 @@
 #include <vector>
 
 namespace quillmark::fuzz {
+
+using model::modelItems;
+using model::modelLines;
+using ModelItem = model::Piece;
 
 // A file in memory with a path that the engine can open; removed when destroyed.
 class MemoryFile
@@ -60,16 +65,6 @@ private:
     std::size_t m_length;
     double m_lastPercent = 0.0;
 };
-
-// Item reading done the slow and obvious way, byte by byte over the whole text: the model the reader must match.
-// Each item comes with the 1-based position after it.
-struct ModelItem
-{
-    std::string text;
-    std::int64_t position;
-};
-std::vector<ModelItem> modelItems(std::string_view bytes);
-std::vector<ModelItem> modelLines(std::string_view bytes);
 
 // Stops the run with a message when a check fails.
 void require(bool condition, const char* what);

@@ -1,6 +1,7 @@
 // Every retrieve scan and the address count on the same text, each against a model written the slow way over
 // the model's items or lines: exact output bytes and counts, sane progress, the input unchanged.
 #include "FuzzSupport.h"
+#include "support/Models.h"
 
 #include "core/scan_bracket.h"
 #include "core/scan_comma.h"
@@ -16,124 +17,7 @@ using namespace quillmark;
 
 namespace {
 
-std::string upper(std::string_view text)
-{
-    std::string result(text);
-    for (char& c : result) {
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 32);
-    }
-    return result;
-}
-
-std::string lower(std::string_view text)
-{
-    std::string result(text);
-    for (char& c : result) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c + 32);
-    }
-    return result;
-}
-
-std::string spacesTrimmed(std::string text)
-{
-    while (!text.empty() && text.front() == ' ')
-        text.erase(text.begin());
-    while (!text.empty() && text.back() == ' ')
-        text.pop_back();
-    return text;
-}
-
-struct Expected
-{
-    std::string bytes;
-    std::int64_t count = 0;
-    void add(const std::string& line, bool counted = true)
-    {
-        bytes += line + "\r\n";
-        count += counted ? 1 : 0;
-    }
-};
-
-Expected mailModel(std::string_view text, bool takeFrom, bool takeReplyTo)
-{
-    Expected expected;
-    for (const auto& item : fuzz::modelItems(text)) {
-        const std::string head = upper(item.text);
-        if (takeReplyTo && head.rfind("REPLY-TO:", 0) == 0)
-            expected.add(item.text.substr(9));
-        else if (takeFrom && head.rfind("FROM:", 0) == 0)
-            expected.add(item.text.substr(5));
-    }
-    return expected;
-}
-
-Expected bracketModel(std::string_view text)
-{
-    Expected expected;
-    for (const auto& line : fuzz::modelLines(text)) {
-        bool inside = false;
-        std::string piece;
-        for (const char c : line.text) {
-            if (!inside && c == '<') {
-                inside = true;
-                piece = "<";
-            } else if (inside) {
-                piece += c;
-                if (c == '>') {
-                    expected.add(piece);
-                    inside = false;
-                }
-            }
-        }
-        if (inside)
-            expected.add(piece, false);
-    }
-    return expected;
-}
-
-Expected commaModel(std::string_view text)
-{
-    Expected expected;
-    for (const auto& line : fuzz::modelLines(text)) {
-        std::string token;
-        for (const char c : line.text) {
-            if (c == ',') {
-                expected.add(spacesTrimmed(token));
-                token.clear();
-            } else {
-                token += c;
-            }
-        }
-        if (!spacesTrimmed(token).empty())
-            expected.add(spacesTrimmed(token));
-    }
-    return expected;
-}
-
-Expected htmlModel(std::string_view text)
-{
-    Expected expected;
-    for (const auto& item : fuzz::modelItems(text)) {
-        std::string rest = item.text;
-        for (;;) {
-            const std::size_t link = upper(rest).find("MAILTO:");
-            if (link == std::string::npos)
-                break;
-            rest.erase(0, link + 7);
-            std::string address = rest;
-            const std::size_t close = rest.find('>');
-            if (close != std::string::npos) {
-                address = rest.substr(0, close);
-                rest.erase(0, close + 1);
-            }
-            address = address.substr(0, address.find('"'));
-            expected.add(lower(spacesTrimmed(address)));
-        }
-    }
-    return expected;
-}
+using model::Expected;
 
 void requireOutput(const fuzz::MemoryFile& output, const Expected& expected, std::int64_t count, const char* scan)
 {
@@ -159,28 +43,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::CheckedProgress progress(text.size());
         const auto result = core::runMailScan({ input.path(), output.path(), takeFrom, takeReplyTo, bufferSize }, progress);
         fuzz::require(!result.error, "mail scan runs");
-        requireOutput(output, mailModel(text, takeFrom, takeReplyTo), result.count, "mail");
+        requireOutput(output, model::mailScan(text, takeFrom, takeReplyTo), result.count, "mail");
     }
     {
         fuzz::MemoryFile output;
         fuzz::CheckedProgress progress(text.size());
         const auto result = core::runBracketScan({ input.path(), output.path(), bufferSize }, progress);
         fuzz::require(!result.error, "bracket scan runs");
-        requireOutput(output, bracketModel(text), result.count, "bracket");
+        requireOutput(output, model::bracketScan(text), result.count, "bracket");
     }
     {
         fuzz::MemoryFile output;
         fuzz::CheckedProgress progress(text.size());
         const auto result = core::runCommaScan({ input.path(), output.path(), bufferSize }, progress);
         fuzz::require(!result.error, "comma scan runs");
-        requireOutput(output, commaModel(text), result.count, "comma");
+        requireOutput(output, model::commaScan(text), result.count, "comma");
     }
     {
         fuzz::MemoryFile output;
         fuzz::CheckedProgress progress(text.size());
         const auto result = core::runHtmlScan({ input.path(), output.path(), bufferSize }, progress);
         fuzz::require(!result.error, "HTML scan runs");
-        requireOutput(output, htmlModel(text), result.count, "HTML");
+        requireOutput(output, model::htmlScan(text), result.count, "HTML");
     }
     {
         fuzz::CheckedProgress progress(text.size());

@@ -3,6 +3,7 @@
 // every further copy, so that the two hold exactly the input's non-empty lines; the counts match, no run file
 // is left behind, and the input is unchanged.
 #include "FuzzSupport.h"
+#include "support/Models.h"
 
 #include "core/sorter.h"
 
@@ -13,17 +14,6 @@
 using namespace quillmark;
 
 namespace {
-
-// The key order written out plainly: key bytes (cut short by the line's end) as unsigned values, then the
-// whole line.
-bool keyLess(const std::string& a, const std::string& b, const core::SortKey& key)
-{
-    const auto part = [&](const std::string& line) {
-        return key.start - 1 < line.size() ? line.substr(key.start - 1, key.length) : std::string();
-    };
-    const int byKey = part(a).compare(part(b));
-    return byKey != 0 ? byKey < 0 : a.compare(b) < 0;
-}
 
 std::vector<std::string> crlfLines(const std::string& bytes)
 {
@@ -58,16 +48,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto result = core::runSorter(params);
     fuzz::require(!result.error, "sorter runs");
 
-    std::vector<std::string> lines;
-    for (auto& line : fuzz::modelLines(text)) {
-        if (!line.text.empty())
-            lines.push_back(std::move(line.text));
-    }
-    const auto less = [&](const std::string& a, const std::string& b) { return keyLess(a, b, params.key); };
-    std::sort(lines.begin(), lines.end(), less);
-    std::vector<std::string> distinct, extra;
-    for (auto& line : lines)
-        (!distinct.empty() && distinct.back() == line ? extra : distinct).push_back(line);
+    const auto less = [&](const std::string& a, const std::string& b) {
+        return model::keyLess(a, b, params.key.start, params.key.length);
+    };
+    const auto [distinct, extra] = model::sortLines(text, params.key.start, params.key.length);
 
     fuzz::require(crlfLines(fuzz::readPath(params.outputPath)) == distinct, "output: distinct lines in key order");
     auto duplicates = crlfLines(fuzz::readPath(params.duplicatesPath));

@@ -2,6 +2,8 @@
 
 #include "core/output.h"
 
+#include <new>
+
 namespace quillmark::core {
 
 std::optional<CheckFailure> checkExtract(const ExtractParams& params, const FileLookup& exists)
@@ -29,10 +31,12 @@ constexpr std::int64_t kProgressItems = 10000;
 ExtractResult runExtract(const ExtractParams& params, ProgressSink& progress)
 {
     ExtractResult result;
+    const std::string* reading = &params.outputPath;
     try {
         OutputFile output(params.outputPath);
         const bool keep = !params.unExtract;
         for (const auto& path : params.inputs) {
+            reading = &path;
             InputFile input(path);
             ItemReader reader(input, params.readBufferSize);
             std::string_view item;
@@ -51,6 +55,9 @@ ExtractResult runExtract(const ExtractParams& params, ProgressSink& progress)
         output.close();
     } catch (const IoError& failure) {
         result.error = failure.error();
+    } catch (const std::bad_alloc&) {
+        // An item too long for memory: the list that holds it is named.
+        result.error = RunError { *reading, std::make_error_code(std::errc::not_enough_memory) };
     }
     return result;
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -116,6 +117,27 @@ std::string readWholeFile(const std::string& path)
         content.append(chunk, got);
     }
     return content;
+}
+
+ByteBuffer::ByteBuffer(std::size_t size)
+{
+    resize(size);
+}
+
+ByteBuffer::~ByteBuffer()
+{
+    std::free(m_data);
+}
+
+void ByteBuffer::resize(std::size_t size)
+{
+    if (size <= m_size)
+        return;
+    char* grown = static_cast<char*>(std::realloc(m_data, size));
+    if (grown == nullptr)
+        throw std::bad_alloc();
+    m_data = grown;
+    m_size = size;
 }
 
 ReadBuffer::ReadBuffer(InputFile& file, std::size_t bufferSize)

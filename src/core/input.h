@@ -40,6 +40,28 @@ std::string readWholeFile(const std::string& path);
 
 // A buffered window over an input file, shared by the item and line readers.
 // Bytes from mark() on stay in the buffer across refills, so a view of the current item stays valid.
+// Bytes that grow in place without being cleared: a line of a gigabyte costs about a gigabyte, since new room
+// is neither zero-filled nor, for large blocks, copied (the allocator remaps it).
+class ByteBuffer
+{
+public:
+    explicit ByteBuffer(std::size_t size);
+    ~ByteBuffer();
+    ByteBuffer(const ByteBuffer&) = delete;
+    ByteBuffer& operator=(const ByteBuffer&) = delete;
+    char* data() { return m_data; }
+    const char* data() const { return m_data; }
+    std::size_t size() const { return m_size; }
+    char& operator[](std::size_t i) { return m_data[i]; }
+    char operator[](std::size_t i) const { return m_data[i]; }
+    // Grows to size bytes, keeping the content; throws std::bad_alloc when there is no room.
+    void resize(std::size_t size);
+
+private:
+    char* m_data = nullptr;
+    std::size_t m_size = 0;
+};
+
 class ReadBuffer
 {
 public:
@@ -59,7 +81,7 @@ protected:
     void consumeLineEnd();
 
     InputFile& m_file;
-    std::vector<char> m_buffer;
+    ByteBuffer m_buffer;
     std::size_t m_mark = 0;
     std::size_t m_pos = 0;
     std::size_t m_end = 0;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <filesystem>
+#include <new>
 
 namespace quillmark::core {
 
@@ -145,6 +146,8 @@ SplitResult runSplit(const SplitParams& params, SplitProgress& progress)
             finish();
     } catch (const IoError& failure) {
         result.error = failure.error();
+    } catch (const std::bad_alloc&) {
+        result.error = RunError { params.inputPath, std::make_error_code(std::errc::not_enough_memory) };
     }
     return result;
 }

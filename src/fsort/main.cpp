@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 
 using namespace quillmark::core;
 
@@ -129,6 +130,14 @@ int main(int argc, char** argv)
     }
     if (!haveInput || !haveOutput || !haveDuplicates)
         return usage();
+
+    // A device or a pipe has no end to sort up to (/dev/zero, /dev/urandom) or may never be written to: only
+    // files are read. A missing input and a folder fail in the run with the system's text.
+    struct stat info {};
+    if (::stat(params.inputPath.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
+        std::fprintf(stderr, "fsort: %s: Not a regular file\n", params.inputPath.c_str());
+        return 1;
+    }
 
     const SorterResult result = runSorter(params);
     if (result.error) {

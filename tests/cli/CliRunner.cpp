@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <sstream>
+#include <cstdio>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,9 +29,11 @@ CliOutcome runCliProgram(const std::vector<std::string>& arguments)
 CliOutcome runBuiltProgram(const std::string& name, const std::vector<std::string>& arguments, const std::string& workingDir)
 {
     TempDir dir;
-    const std::string outPath = dir.file("stdout"), errPath = dir.file("stderr");
+    const std::string outPath = dir.file("stdout"), errPath = dir.file("stderr"), peakPath = dir.file("peak");
+    const std::string launcher = std::string(QUILLMARK_BIN_DIR) + "/quillmark_peak_launcher";
     const std::string program = std::string(QUILLMARK_BIN_DIR) + "/" + name;
-    std::vector<char*> argv { const_cast<char*>(program.c_str()) };
+    std::vector<char*> argv { const_cast<char*>(launcher.c_str()), const_cast<char*>(peakPath.c_str()),
+        const_cast<char*>(program.c_str()) };
     for (const auto& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
@@ -42,12 +45,18 @@ CliOutcome runBuiltProgram(const std::string& name, const std::vector<std::strin
         ::dup2(err, STDERR_FILENO);
         if (!workingDir.empty() && ::chdir(workingDir.c_str()) != 0)
             ::_exit(126);
-        ::execv(program.c_str(), argv.data());
+        ::execv(launcher.c_str(), argv.data());
         ::_exit(127);
     }
     int status = 0;
     ::waitpid(child, &status, 0);
-    return { WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(outPath), readFile(errPath) };
+    long peakKiB = -1;
+    if (std::FILE* peak = std::fopen(peakPath.c_str(), "r")) {
+        if (std::fscanf(peak, "%ld", &peakKiB) != 1)
+            peakKiB = -1;
+        std::fclose(peak);
+    }
+    return { WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(outPath), readFile(errPath), peakKiB };
 }
 
 } // namespace quillmark::test

@@ -1,0 +1,481 @@
+// Every tool of the command line, and the sorter program, held to the same promises: a run that cannot write
+// fails with the system's text and exit status 1 and closes what it opened; what is not a file is refused
+// without being read; odd input gives exactly the reference models' bytes in bounded memory; names a shell
+// would treat specially are plain names; an output that is an input is refused by any of its names; and no
+// input ever changes.
+#include "CliRunner.h"
+#include "support/Models.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace quillmark;
+using Arguments = std::vector<std::string>;
+namespace fs = std::filesystem;
+
+struct Files
+{
+    std::string input;
+    std::string removeList; // Remove's second list
+    std::string output; // Split: the folder and base name of its numbered files
+};
+
+std::string parentOf(const std::string& path)
+{
+    const std::string parent = fs::path(path).parent_path().string();
+    return parent.empty() ? "." : parent;
+}
+
+std::string nameOf(const std::string& path)
+{
+    return fs::path(path).filename().string();
+}
+
+struct Tool
+{
+    std::string name;
+    std::function<Arguments(const Files&)> arguments;
+    bool writes = true; // Count writes nothing
+    bool sorterProgram = false; // fsort: a program of its own
+
+    // The file the run writes first: the output, or Split's first numbered file.
+    std::string firstOutput(const std::string& output) const
+    {
+        return name == "split" ? output + "1.txt" : output;
+    }
+
+    test::CliOutcome run(const Files& files, bool asProcess = false) const
+    {
+        if (sorterProgram)
+            return test::runBuiltProgram("fsort", arguments(files));
+        return asProcess ? test::runCliProgram(arguments(files)) : test::runCli(arguments(files));
+    }
+};
+
+// Positionals come after "--", so that a name starting with "-" is a name.
+const std::vector<Tool>& tools()
+{
+    static const std::vector<Tool> all {
+        { "remove", [](const Files& f) { return Arguments { "remove", "-o", f.output, "--", f.input, f.removeList }; } },
+        { "merge", [](const Files& f) { return Arguments { "merge", "-o", f.output, "--", f.input }; } },
+        { "extract", [](const Files& f) { return Arguments { "extract", "-k", "@", "-o", f.output, "--", f.input }; } },
+        { "un-extract",
+            [](const Files& f) { return Arguments { "extract", "--un", "-k", "@", "-o", f.output, "--", f.input }; } },
+        { "split",
+            [](const Files& f) {
+                return Arguments { "split", "-n", "1000000", "-d", parentOf(f.output), "-b", nameOf(f.output), "--", f.input };
+            } },
+        { "sort", [](const Files& f) { return Arguments { "sort", "-o", f.output, "--", f.input }; } },
+        { "retrieve mail", [](const Files& f) { return Arguments { "retrieve", "mail", "-o", f.output, "--", f.input }; } },
+        { "retrieve html", [](const Files& f) { return Arguments { "retrieve", "html", "-o", f.output, "--", f.input }; } },
+        { "retrieve bracket",
+            [](const Files& f) { return Arguments { "retrieve", "bracket", "-o", f.output, "--", f.input }; } },
+        { "retrieve comma",
+            [](const Files& f) { return Arguments { "retrieve", "comma", "-o", f.output, "--", f.input }; } },
+        { "count", [](const Files& f) { return Arguments { "count", "--", f.input }; }, false },
+        { "fsort", [](const Files& f) { return Arguments { "/I=" + f.input, "/O=" + f.output, "/D=" + f.output + ".dup" }; },
+            true, true },
+    };
+    return all;
+}
+
+// A list that gives every tool something to write.
+const std::string kList = "From: Ann <ann@example.com>\r\nReply-To: bob@example.org\r\n"
+                          "<a href=\"mailto:Carl@Example.NET\">carl</a>\r\ndave@example.net, erin@example.com\r\n"
+                          "dave@example.net\r\nno address here\r\n";
+const std::string kRemoveList = "erin@example.com";
+
+int openDescriptors()
+{
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd"))
+        ++count;
+    return count;
+}
+
+std::set<std::string> entries(const std::string& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+// The content hashes of some files, taken now, to compare with their hashes after a run.
+class Unchanged
+{
+public:
+    explicit Unchanged(std::vector<std::string> paths)
+    {
+        for (auto& path : paths)
+            m_files.emplace_back(path, test::contentHash(path));
+    }
+    void verify(const std::string& context) const
+    {
+        for (const auto& [path, hash] : m_files)
+            EXPECT_EQ(test::contentHash(path), hash) << context << ": " << path << " changed";
+    }
+
+private:
+    std::vector<std::pair<std::string, std::uint64_t>> m_files;
+};
+
+std::string context(const Tool& tool, const std::string& row)
+{
+    return tool.name + ", " + row;
+}
+
+TEST(ToolFaults, OutputThatCannotBeWrittenFailsWithTheSystemsText)
+{
+    struct Row
+    {
+        const char* name;
+        std::function<std::string(const test::TempDir&, const Tool&, const std::string& input)> prepare; // the output
+        const char* text;
+    } table[] = {
+        { "output on a full disk",
+            [](const test::TempDir& dir, const Tool& tool, const std::string&) {
+                const std::string output = dir.file("new.txt");
+                EXPECT_EQ(::symlink("/dev/full", tool.firstOutput(output).c_str()), 0);
+                return output;
+            },
+            "No space left on device" },
+        { "output path through a regular file",
+            [](const test::TempDir&, const Tool&, const std::string& input) { return input + "/new.txt"; },
+            "Not a directory" },
+        { "output that is a folder",
+            [](const test::TempDir& dir, const Tool& tool, const std::string&) {
+                const std::string output = dir.file("new.txt");
+                fs::create_directory(tool.firstOutput(output));
+                return output;
+            },
+            "Is a directory" },
+        { "output name too long",
+            [](const test::TempDir& dir, const Tool&, const std::string&) { return dir.file(std::string(300, 'n')); },
+            "File name too long" },
+    };
+    for (const auto& tool : tools()) {
+        if (!tool.writes)
+            continue;
+        for (const auto& row : table) {
+            const test::TempDir dir;
+            Files files { dir.write("list.txt", kList), dir.write("remove.txt", kRemoveList), {} };
+            files.output = row.prepare(dir, tool, files.input);
+            const Unchanged inputs({ files.input, files.removeList });
+            const auto before = entries(dir.path());
+            const int descriptors = openDescriptors();
+
+            const auto outcome = tool.run(files);
+
+            const std::string where = context(tool, row.name);
+            if (tool.name == "sort" && std::string(row.name) == "output path through a regular file") {
+                // The folder part names no folder: the check refuses it before anything is opened.
+                EXPECT_EQ(outcome.status, 2) << where;
+                EXPECT_EQ(outcome.err, "Invalid path for: " + files.output + "\n") << where;
+            } else {
+                EXPECT_EQ(outcome.status, 1) << where << ": " << outcome.err;
+                const std::string failed = tool.name == "fsort" ? files.output : tool.firstOutput(files.output);
+                EXPECT_NE(outcome.err.find(failed + ": " + row.text), std::string::npos) << where << ": " << outcome.err;
+            }
+            EXPECT_EQ(openDescriptors(), descriptors) << where;
+            auto after = entries(dir.path());
+            if (tool.sorterProgram)
+                after.erase("new.txt.dup"); // its other output, created anew before the first line was written
+            EXPECT_EQ(after, before) << where << ": work files or part-written files left";
+            inputs.verify(where);
+        }
+    }
+}
+
+TEST(ToolFaults, WhatIsNoFileIsRefusedAsAMissingFileIsWithoutBeingRead)
+{
+    const test::TempDir dir;
+    const std::string fifo = dir.file("pipe");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string removeList = dir.write("remove.txt", kRemoveList);
+    for (const auto& tool : tools()) {
+        const std::string none = dir.file("none.txt");
+        const auto missing = tool.run({ none, removeList, dir.file("new.txt") });
+        ASSERT_NE(missing.status, 0) << tool.name;
+        for (const std::string& odd : { dir.path(), fifo, std::string("/dev/zero"), std::string("/dev/null") }) {
+            const std::string where = context(tool, odd);
+            const int descriptors = openDescriptors();
+            const auto outcome = tool.run({ odd, removeList, dir.file("new.txt") });
+            EXPECT_EQ(openDescriptors(), descriptors) << where;
+            EXPECT_FALSE(fs::exists(tool.firstOutput(dir.file("new.txt")))) << where;
+            if (!tool.sorterProgram) {
+                EXPECT_EQ(outcome.status, 2) << where;
+                std::string expected = missing.err;
+                if (const auto at = expected.find(none); at != std::string::npos)
+                    expected.replace(at, none.size(), odd);
+                EXPECT_EQ(outcome.err, expected) << where;
+                continue;
+            }
+            // The sorter program has no check of its own before the run: the run names what went wrong.
+            EXPECT_EQ(outcome.status, 1) << where;
+            const char* text = odd == dir.path() ? "Is a directory" : "Not a regular file";
+            EXPECT_EQ(outcome.err, "fsort: " + odd + ": " + text + "\n") << where;
+        }
+    }
+}
+
+// What each tool must write for an input, by the reference models.
+std::string expectedOutput(const Tool& tool, const std::string& text, const std::vector<model::Piece>& items)
+{
+    const auto itemsWhere = [&](auto keep) {
+        std::string bytes;
+        for (const auto& item : items) {
+            if (keep(item.text))
+                bytes += item.text + "\r\n";
+        }
+        return bytes;
+    };
+    if (tool.name == "remove")
+        return itemsWhere([](const std::string& item) { return !item.empty() && kRemoveList.find(item) == std::string::npos; });
+    if (tool.name == "merge")
+        return text;
+    if (tool.name == "extract")
+        return itemsWhere([](const std::string& item) { return item.find('@') != std::string::npos; });
+    if (tool.name == "un-extract" )
+        return itemsWhere([](const std::string& item) { return item.find('@') == std::string::npos; });
+    if (tool.name == "split")
+        return itemsWhere([](const std::string&) { return true; });
+    if (tool.name == "sort" || tool.name == "fsort")
+        return model::joinLines(model::sortLines(text, 1, 30).distinct);
+    if (tool.name == "retrieve mail")
+        return model::mailScan(text, true, true).bytes;
+    if (tool.name == "retrieve html")
+        return model::htmlScan(text).bytes;
+    if (tool.name == "retrieve bracket")
+        return model::bracketScan(text).bytes;
+    if (tool.name == "retrieve comma")
+        return model::commaScan(text).bytes;
+    return {};
+}
+
+// What a tool wrote: its output, or Split's numbered files one after the other.
+std::string written(const Tool& tool, const std::string& output)
+{
+    if (tool.name != "split")
+        return test::readFile(output);
+    std::string bytes;
+    for (int number = 1; fs::exists(output + std::to_string(number) + ".txt"); ++number)
+        bytes += test::readFile(output + std::to_string(number) + ".txt");
+    return bytes;
+}
+
+// Memory a run may take beyond what it holds for the input: the sanitizers' shadow memory and quarantine cost
+// far more than the program itself.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kBaseKiB = 768 << 10;
+constexpr long kFactor = 3;
+#else
+constexpr long kBaseKiB = 48 << 10;
+constexpr long kFactor = 1;
+#endif
+
+TEST(ToolHostileInput, OddFilesGiveTheModelsBytesInBoundedMemory)
+{
+    std::string largeList = "\"";
+    for (int i = 0; i < 200000; ++i)
+        largeList += "user" + std::to_string(i) + "@example.com\r\n";
+    std::string blankLines;
+    for (int i = 0; i < 10000000; ++i)
+        blankLines += "\r\n";
+    const struct Row
+    {
+        const char* name;
+        std::string text;
+    } table[] = {
+        { "NUL bytes", std::string(1 << 20, '\0') },
+        { "only commas", std::string(10000, ',') },
+        { "only quotes", std::string(10001, '"') },
+        { "ten million blank lines", blankLines },
+        { "CR-only and mixed line ends", "a@x\rb@y\nc@z\r\nd@w\n\re@v\r\r\nFrom: f@u\r<g@t>" },
+        { "byte-order mark", "\xEF\xBB\xBF" "From: a@x\r\nb@y, \xEF\xBB\xBF<c@z>\r\n" },
+        { "invalid UTF-8", "\xC3\x28@x\r\n\xFF\xFE<\xFF@\xC0>\r\nmailto:\xE2\x82@y\r\n\xED\xA0\x80, \x80\r\n" },
+        { "unclosed quote at the start of a large list", largeList },
+    };
+    for (const auto& row : table) {
+        const test::TempDir dir;
+        const Files files { dir.write("list.txt", row.text), dir.write("remove.txt", kRemoveList), dir.file("new.txt") };
+        const Unchanged inputs({ files.input, files.removeList });
+        const auto items = model::modelItems(row.text);
+        for (const auto& tool : tools()) {
+            const std::string where = context(tool, row.name);
+            const auto outcome = tool.run(files, true);
+            ASSERT_EQ(outcome.status, 0) << where << ": " << outcome.err;
+            if (tool.writes)
+                EXPECT_EQ(written(tool, files.output), expectedOutput(tool, row.text, items)) << where;
+            else
+                EXPECT_EQ(outcome.out, "Addresses:  " + std::to_string(items.size()) + "\n") << where;
+            if (tool.sorterProgram) {
+                auto extra = model::sortLines(row.text, 1, 30).extra;
+                std::sort(extra.begin(), extra.end());
+                std::vector<std::string> duplicates;
+                const std::string bytes = test::readFile(files.output + ".dup");
+                for (std::size_t at = 0, end; (end = bytes.find("\r\n", at)) != std::string::npos; at = end + 2)
+                    duplicates.push_back(bytes.substr(at, end - at));
+                std::sort(duplicates.begin(), duplicates.end());
+                EXPECT_EQ(duplicates, extra) << where;
+            }
+            // Only the sorters hold the input; every other tool streams it.
+            const bool holdsInput = tool.name == "sort" || tool.name == "fsort";
+            const long bound = kBaseKiB + (holdsInput ? kFactor * 4 * static_cast<long>(row.text.size() >> 10) : 0);
+            EXPECT_LE(outcome.peakKiB, bound) << where;
+            inputs.verify(where);
+        }
+    }
+}
+
+// The folder for the largest test files: memory-backed when the system has one, so the test writes no disk.
+std::string largeFileFolder()
+{
+    return fs::is_directory("/dev/shm") ? "/dev/shm" : fs::temp_directory_path().string();
+}
+
+TEST(ToolHostileInput, GibibyteLineWithoutLineEndIsOneItemReadInMemoryOfItsOwnSize)
+{
+    std::string pattern = largeFileFolder() + "/quillmark-line-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const std::string folder = pattern;
+    const std::size_t length = std::size_t(1) << 30;
+    Files files { folder + "/line.txt", folder + "/remove.txt", folder + "/new.txt" };
+    {
+        std::FILE* file = std::fopen(files.input.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        const std::string block(1 << 20, 'x');
+        for (std::size_t done = 0; done < length; done += block.size())
+            std::fwrite(block.data(), 1, block.size(), file);
+        std::fclose(file);
+        std::FILE* removeFile = std::fopen(files.removeList.c_str(), "wb");
+        std::fputs("xx", removeFile);
+        std::fclose(removeFile);
+    }
+    const std::uint64_t lineHash = test::contentHash(files.input);
+    const std::uint64_t withLineEnd = test::hashBytes(lineHash, "\r\n");
+    const long lineKiB = static_cast<long>(length >> 10);
+    for (const auto& tool : tools()) {
+        const auto outcome = tool.run(files, true);
+        ASSERT_EQ(outcome.status, 0) << tool.name << ": " << outcome.err;
+        const bool none = tool.name == "extract" || tool.name == "retrieve mail" || tool.name == "retrieve html"
+            || tool.name == "retrieve bracket";
+        if (!tool.writes) {
+            EXPECT_EQ(outcome.out, "Addresses:  1\n");
+        } else {
+            const std::string output = tool.firstOutput(files.output);
+            const std::uint64_t expected = none ? test::kEmptyHash : tool.name == "merge" ? lineHash : withLineEnd;
+            EXPECT_EQ(test::contentHash(output), expected) << tool.name;
+            fs::remove(output);
+            fs::remove(files.output + ".dup");
+        }
+        // Merge copies blocks; every other tool holds the one line, and growing its buffer may briefly need the
+        // old and the new one.
+        const long bound = tool.name == "merge" ? kBaseKiB : kBaseKiB + kFactor * 5 * lineKiB / 2;
+        EXPECT_LE(outcome.peakKiB, bound) << tool.name;
+        EXPECT_EQ(test::contentHash(files.input), lineHash) << tool.name;
+    }
+    fs::remove_all(folder);
+}
+
+TEST(ToolNames, NamesAShellWouldTreatSpeciallyAreOneLiteralArgumentEach)
+{
+    const std::vector<std::string> names {
+        "a list with blanks.txt",
+        "quotes \"double\" and 'single'.txt",
+        "semi;colon & amp | pipe.txt",
+        "$(touch substituted).txt",
+        "`touch backquoted`.txt",
+        "new\nline.txt",
+        "-o leading dash.txt",
+        "--help",
+    };
+    for (const auto& tool : tools()) {
+        for (const auto& name : names) {
+            const test::TempDir dir;
+            const std::string where = context(tool, name);
+            // Split's base name may hold no slash, so its files go beside the input.
+            const Files files { dir.write(name, kList), dir.write("-" + name + ".remove", kRemoveList),
+                dir.file("out " + name) };
+            const Unchanged inputs({ files.input, files.removeList });
+            const auto outcome = tool.run(files, true);
+            EXPECT_EQ(outcome.status, 0) << where << ": " << outcome.err;
+            if (tool.writes)
+                EXPECT_TRUE(fs::is_regular_file(tool.firstOutput(files.output))) << where;
+            const std::set<std::string> inputNames { name, nameOf(files.removeList) };
+            for (const auto& entry : fs::directory_iterator(dir.path())) {
+                const std::string found = entry.path().filename().string();
+                EXPECT_TRUE(inputNames.count(found) || found.rfind("out ", 0) == 0) << where << ": unexpected file " << found;
+            }
+            EXPECT_FALSE(fs::exists("substituted") || fs::exists("backquoted")) << where << ": a shell ran";
+            inputs.verify(where);
+        }
+    }
+}
+
+TEST(ToolChecks, OutputThatIsTheInputIsRefusedByAnyOfItsNames)
+{
+    struct Row
+    {
+        const char* name;
+        // Given the file that the output names, returns the input's name for it and the output as given.
+        std::function<std::pair<std::string, std::string>(const test::TempDir&, const std::string& file,
+            const std::string& output)>
+            names;
+    } table[] = {
+        { "the same path", [](const test::TempDir&, const std::string& file, const std::string& output) {
+             return std::pair { file, output };
+         } },
+        { "a symbolic link",
+            [](const test::TempDir& dir, const std::string& file, const std::string& output) {
+                EXPECT_EQ(::symlink(file.c_str(), dir.file("link.txt").c_str()), 0);
+                return std::pair { dir.file("link.txt"), output };
+            } },
+        { "a hard link",
+            [](const test::TempDir& dir, const std::string& file, const std::string& output) {
+                EXPECT_EQ(::link(file.c_str(), dir.file("hard.txt").c_str()), 0);
+                return std::pair { dir.file("hard.txt"), output };
+            } },
+        { "a relative path",
+            [](const test::TempDir& dir, const std::string& file, const std::string& output) {
+                EXPECT_EQ(::chdir(dir.path().c_str()), 0);
+                return std::pair { file, "./" + nameOf(output) };
+            } },
+    };
+    const std::string home = fs::current_path().string();
+    for (const auto& tool : tools()) {
+        if (!tool.writes)
+            continue;
+        for (const auto& row : table) {
+            const test::TempDir dir;
+            const std::string where = context(tool, row.name);
+            const std::string output = dir.file("list");
+            const std::string file = dir.write(nameOf(tool.firstOutput(output)), kList);
+            const auto [input, given] = row.names(dir, file, output);
+            const Files files { input, dir.write("remove.txt", kRemoveList), given };
+            const Unchanged removeList({ files.removeList });
+            const auto outcome = tool.run(files);
+            ASSERT_EQ(::chdir(home.c_str()), 0);
+            removeList.verify(where);
+            if (tool.sorterProgram) {
+                // The sorter reads its whole input before it opens an output, so it may sort a file in place.
+                EXPECT_EQ(outcome.status, 0) << where << ": " << outcome.err;
+                EXPECT_EQ(test::readFile(file), model::joinLines(model::sortLines(kList, 1, 30).distinct)) << where;
+                continue;
+            }
+            EXPECT_EQ(outcome.status, 2) << where << ": " << outcome.err;
+            EXPECT_FALSE(outcome.err.empty()) << where;
+            EXPECT_EQ(test::readFile(file), kList) << where;
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,229 @@
+#include "support/Models.h"
+
+#include <algorithm>
+
+namespace quillmark::model {
+
+namespace {
+    std::size_t skipMark(std::string_view bytes)
+    {
+        return bytes.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+    }
+
+    void consumeLineEnd(std::string_view bytes, std::size_t& i)
+    {
+        if (bytes[i++] == '\r' && i < bytes.size() && bytes[i] == '\n')
+            ++i;
+    }
+
+    bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
+    bool isBlank(char c) { return c == ' ' || c == '\t'; }
+}
+
+std::vector<Piece> modelItems(std::string_view bytes)
+{
+    std::vector<Piece> items;
+    std::size_t i = skipMark(bytes);
+    const std::size_t n = bytes.size();
+    while (i < n) {
+        while (i < n && isBlank(bytes[i]))
+            ++i;
+        std::string text;
+        if (i < n && bytes[i] == '"') {
+            ++i;
+            while (i < n && bytes[i] != '"' && !isLineEnd(bytes[i]))
+                text += bytes[i++];
+            if (i < n && bytes[i] == '"') {
+                ++i;
+                while (i < n && bytes[i] != ',' && !isLineEnd(bytes[i]))
+                    ++i;
+                if (i < n && bytes[i] == ',')
+                    ++i;
+                else if (i < n)
+                    consumeLineEnd(bytes, i);
+            } else if (i < n) {
+                consumeLineEnd(bytes, i);
+            }
+        } else {
+            while (i < n && bytes[i] != ',' && !isLineEnd(bytes[i]))
+                text += bytes[i++];
+            while (!text.empty() && isBlank(text.back()))
+                text.pop_back();
+            if (i < n && bytes[i] == ',')
+                ++i;
+            else if (i < n)
+                consumeLineEnd(bytes, i);
+        }
+        items.push_back({ text, static_cast<std::int64_t>(i) + 1 });
+    }
+    return items;
+}
+
+std::vector<Piece> modelLines(std::string_view bytes)
+{
+    std::vector<Piece> lines;
+    std::size_t i = skipMark(bytes);
+    const std::size_t n = bytes.size();
+    while (i < n) {
+        std::string text;
+        while (i < n && !isLineEnd(bytes[i]))
+            text += bytes[i++];
+        if (i < n)
+            consumeLineEnd(bytes, i);
+        lines.push_back({ text, static_cast<std::int64_t>(i) + 1 });
+    }
+    return lines;
+}
+
+
+void Expected::add(const std::string& line, bool counted)
+{
+    bytes += line + "\r\n";
+    count += counted ? 1 : 0;
+}
+
+namespace {
+
+std::string upper(std::string_view text)
+{
+    std::string result(text);
+    for (char& c : result) {
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 32);
+    }
+    return result;
+}
+
+std::string lower(std::string_view text)
+{
+    std::string result(text);
+    for (char& c : result) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c + 32);
+    }
+    return result;
+}
+
+std::string spacesTrimmed(std::string text)
+{
+    while (!text.empty() && text.front() == ' ')
+        text.erase(text.begin());
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    return text;
+}
+
+} // namespace
+
+Expected mailScan(std::string_view text, bool takeFrom, bool takeReplyTo)
+{
+    Expected expected;
+    for (const auto& item : modelItems(text)) {
+        const std::string head = upper(item.text);
+        if (takeReplyTo && head.rfind("REPLY-TO:", 0) == 0)
+            expected.add(item.text.substr(9));
+        else if (takeFrom && head.rfind("FROM:", 0) == 0)
+            expected.add(item.text.substr(5));
+    }
+    return expected;
+}
+
+Expected bracketScan(std::string_view text)
+{
+    Expected expected;
+    for (const auto& line : modelLines(text)) {
+        bool inside = false;
+        std::string piece;
+        for (const char c : line.text) {
+            if (!inside && c == '<') {
+                inside = true;
+                piece = "<";
+            } else if (inside) {
+                piece += c;
+                if (c == '>') {
+                    expected.add(piece);
+                    inside = false;
+                }
+            }
+        }
+        if (inside)
+            expected.add(piece, false);
+    }
+    return expected;
+}
+
+Expected commaScan(std::string_view text)
+{
+    Expected expected;
+    for (const auto& line : modelLines(text)) {
+        std::string token;
+        for (const char c : line.text) {
+            if (c == ',') {
+                expected.add(spacesTrimmed(token));
+                token.clear();
+            } else {
+                token += c;
+            }
+        }
+        if (!spacesTrimmed(token).empty())
+            expected.add(spacesTrimmed(token));
+    }
+    return expected;
+}
+
+Expected htmlScan(std::string_view text)
+{
+    Expected expected;
+    for (const auto& item : modelItems(text)) {
+        std::string rest = item.text;
+        for (;;) {
+            const std::size_t link = upper(rest).find("MAILTO:");
+            if (link == std::string::npos)
+                break;
+            rest.erase(0, link + 7);
+            std::string address = rest;
+            const std::size_t close = rest.find('>');
+            if (close != std::string::npos) {
+                address = rest.substr(0, close);
+                rest.erase(0, close + 1);
+            }
+            address = address.substr(0, address.find('"'));
+            expected.add(lower(spacesTrimmed(address)));
+        }
+    }
+    return expected;
+}
+
+bool keyLess(const std::string& a, const std::string& b, std::size_t keyStart, std::size_t keyLength)
+{
+    const auto part = [&](const std::string& line) {
+        return keyStart - 1 < line.size() ? line.substr(keyStart - 1, keyLength) : std::string();
+    };
+    const int byKey = part(a).compare(part(b));
+    return byKey != 0 ? byKey < 0 : a.compare(b) < 0;
+}
+
+SortedLines sortLines(std::string_view text, std::size_t keyStart, std::size_t keyLength)
+{
+    std::vector<std::string> lines;
+    for (auto& line : modelLines(text)) {
+        if (!line.text.empty())
+            lines.push_back(std::move(line.text));
+    }
+    std::sort(lines.begin(), lines.end(),
+        [&](const std::string& a, const std::string& b) { return keyLess(a, b, keyStart, keyLength); });
+    SortedLines sorted;
+    for (auto& line : lines)
+        (!sorted.distinct.empty() && sorted.distinct.back() == line ? sorted.extra : sorted.distinct).push_back(line);
+    return sorted;
+}
+
+std::string joinLines(const std::vector<std::string>& lines)
+{
+    std::string bytes;
+    for (const auto& line : lines)
+        bytes += line + "\r\n";
+    return bytes;
+}
+
+} // namespace quillmark::model

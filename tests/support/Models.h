@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// What the engine's tools must give, worked out the slow and obvious way, byte by byte over the whole text.
+// The fuzz targets and the tests hold the engine to these.
+namespace quillmark::model {
+
+// An item or line of text, with the 1-based position after it.
+struct Piece
+{
+    std::string text;
+    std::int64_t position;
+};
+std::vector<Piece> modelItems(std::string_view bytes);
+std::vector<Piece> modelLines(std::string_view bytes);
+
+// A tool's output (each line ended CR LF) and the count it reports.
+struct Expected
+{
+    std::string bytes;
+    std::int64_t count = 0;
+    void add(const std::string& line, bool counted = true);
+};
+
+// The retrieve scans.
+Expected mailScan(std::string_view text, bool takeFrom, bool takeReplyTo);
+Expected bracketScan(std::string_view text);
+Expected commaScan(std::string_view text);
+Expected htmlScan(std::string_view text);
+
+// The sorter: the input's non-empty lines in key order (key bytes start to start+length-1, 1-based, cut short
+// by the line's end, as unsigned values; ties by the whole line), every distinct line once and every further
+// copy apart.
+struct SortedLines
+{
+    std::vector<std::string> distinct;
+    std::vector<std::string> extra;
+};
+bool keyLess(const std::string& a, const std::string& b, std::size_t keyStart, std::size_t keyLength);
+SortedLines sortLines(std::string_view text, std::size_t keyStart, std::size_t keyLength);
+
+// The lines, each ended CR LF, as the tools write them.
+std::string joinLines(const std::vector<std::string>& lines);
+
+} // namespace quillmark::model
