@@ -163,7 +163,12 @@ bool QtPlatform::openDocument(const QString& path, QString* error)
             *error = path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(ENOENT));
         return false;
     }
-    if (QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath())))
+    const QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
+    if (QDesktopServices::openUrl(url))
+        return true;
+    // A window system without desktop services (or none at all): the desktop's opener itself, given the file as
+    // one encoded URL, so that nothing in the name can read as an option or reach a shell.
+    if (QProcess::startDetached(QStringLiteral("xdg-open"), { QString::fromLatin1(url.toEncoded()) }))
         return true;
     if (error)
         *error = QStringLiteral("No application is available to open ") + path + QLatin1Char('.');

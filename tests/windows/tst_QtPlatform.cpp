@@ -1,0 +1,111 @@
+// The desktop platform layer itself: a document (the viewer's output file, the help page) goes to the desktop's
+// opener as one file URL, and a program gets its arguments one for one, whatever a shell would make of them.
+#include "platform/QtPlatform.h"
+#include "support/TempDir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QUrl>
+#include <QtTest>
+
+#include <filesystem>
+#include <unistd.h>
+
+using namespace quillmark;
+using namespace quillmark::test;
+
+namespace {
+
+QString q(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+// The arguments of the recorder's first start, once it has written them.
+QStringList recordedArguments(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray bytes = file.readAll();
+    if (!bytes.endsWith('\n'))
+        return {};
+    bytes.chop(1);
+    QStringList arguments;
+    for (const QByteArray& argument : bytes.split('\0'))
+        arguments << QString::fromLocal8Bit(argument);
+    arguments.removeLast(); // the piece after the last NUL
+    return arguments;
+}
+
+} // namespace
+
+class TestQtPlatform : public QObject
+{
+    Q_OBJECT
+
+    TempDir m_launchers;
+    const std::string m_recorder = std::string(QUILLMARK_BIN_DIR) + "/quillmark_argv_recorder";
+
+private slots:
+    void initTestCase()
+    {
+        // The recorder answers as the desktop's opener, found first on the search path.
+        QVERIFY(::symlink(m_recorder.c_str(), m_launchers.file("xdg-open").c_str()) == 0);
+        qputenv("PATH", q(m_launchers.path()).toLocal8Bit() + ":" + qgetenv("PATH"));
+        qunsetenv("BROWSER");
+        qunsetenv("DEFAULT_BROWSER");
+    }
+
+    void specialNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("blanks") << "my list.txt";
+        QTest::newRow("quotes") << "say \"hi\" 'there'.txt";
+        QTest::newRow("semicolon and ampersand") << "a;b & c|d.txt";
+        QTest::newRow("command substitution") << "$(touch substituted).txt";
+        QTest::newRow("backquotes") << "`touch backquoted`.txt";
+        QTest::newRow("newline") << "new\nline.txt";
+        QTest::newRow("leading dash") << "-h --help.txt";
+        QTest::newRow("percent and hash") << "100% #1?.txt";
+    }
+
+    void openDocumentGivesTheOpenerOneFileUrl_data() { specialNames_data(); }
+    void openDocumentGivesTheOpenerOneFileUrl()
+    {
+        QFETCH(QString, name);
+        TempDir dir;
+        const QString document = q(dir.write(name.toStdString(), "a@x\r\n"));
+        const QString record = q(dir.file("arguments"));
+        qputenv("QUILLMARK_ARGV_FILE", record.toLocal8Bit());
+        QtPlatform platform;
+        QString error;
+        QVERIFY2(platform.openDocument(document, &error), qPrintable(error));
+        QTRY_VERIFY(!recordedArguments(record).isEmpty());
+        const QStringList arguments = recordedArguments(record);
+        QCOMPARE(arguments.size(), 1);
+        QVERIFY2(arguments[0].startsWith("file:///"), qPrintable(arguments[0]));
+        QCOMPARE(QUrl::fromEncoded(arguments[0].toUtf8()).toLocalFile(), document);
+        QVERIFY(!QFile::exists("substituted") && !QFile::exists("backquoted"));
+        QVERIFY(!QFile::exists(q(dir.file("substituted"))) && !QFile::exists(q(dir.file("backquoted"))));
+    }
+
+    void startProgramPassesEachArgumentAsItStands_data() { specialNames_data(); }
+    void startProgramPassesEachArgumentAsItStands()
+    {
+        QFETCH(QString, name);
+        TempDir dir;
+        const QString record = q(dir.file("arguments"));
+        qputenv("QUILLMARK_ARGV_FILE", record.toLocal8Bit());
+        QtPlatform platform;
+        const QStringList given { "/O=" + name, name, "" };
+        QString error;
+        QVERIFY2(platform.startProgram(q(m_recorder), given, &error), qPrintable(error));
+        QTRY_VERIFY(!recordedArguments(record).isEmpty());
+        QCOMPARE(recordedArguments(record), given);
+        QVERIFY(!QFile::exists("substituted") && !QFile::exists("backquoted"));
+    }
+};
+
+QTEST_MAIN(TestQtPlatform)
+#include "tst_QtPlatform.moc"
