@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -227,39 +229,57 @@ TEST(ToolFaults, WhatIsNoFileIsRefusedAsAMissingFileIsWithoutBeingRead)
     }
 }
 
-// What each tool must write for an input, by the reference models.
-std::string expectedOutput(const Tool& tool, const std::string& text, const std::vector<model::Piece>& items)
+// What the tools must write for an input, by the reference models, worked out once.
+struct Expectations
 {
-    const auto itemsWhere = [&](auto keep) {
-        std::string bytes;
-        for (const auto& item : items) {
-            if (keep(item.text))
-                bytes += item.text + "\r\n";
-        }
-        return bytes;
-    };
-    if (tool.name == "remove")
-        return itemsWhere([](const std::string& item) { return !item.empty() && kRemoveList.find(item) == std::string::npos; });
-    if (tool.name == "merge")
-        return text;
-    if (tool.name == "extract")
-        return itemsWhere([](const std::string& item) { return item.find('@') != std::string::npos; });
-    if (tool.name == "un-extract" )
-        return itemsWhere([](const std::string& item) { return item.find('@') == std::string::npos; });
-    if (tool.name == "split")
-        return itemsWhere([](const std::string&) { return true; });
-    if (tool.name == "sort" || tool.name == "fsort")
-        return model::joinLines(model::sortLines(text, 1, 30).distinct);
-    if (tool.name == "retrieve mail")
-        return model::mailScan(text, true, true).bytes;
-    if (tool.name == "retrieve html")
-        return model::htmlScan(text).bytes;
-    if (tool.name == "retrieve bracket")
-        return model::bracketScan(text).bytes;
-    if (tool.name == "retrieve comma")
-        return model::commaScan(text).bytes;
-    return {};
-}
+    explicit Expectations(const std::string& text)
+        : text(text)
+        , items(model::modelItems(text))
+        , sorted(model::sortLines(text, 1, 30))
+        , mail(model::mailScan(text, true, true).bytes)
+        , html(model::htmlScan(text).bytes)
+        , bracket(model::bracketScan(text).bytes)
+        , comma(model::commaScan(text).bytes)
+    {
+    }
+    const std::string& text;
+    std::vector<model::Piece> items;
+    model::SortedLines sorted;
+    std::string mail, html, bracket, comma;
+
+    std::string output(const Tool& tool) const
+    {
+        const auto itemsWhere = [&](auto keep) {
+            std::string bytes;
+            for (const auto& item : items) {
+                if (keep(item.text))
+                    bytes += item.text + "\r\n";
+            }
+            return bytes;
+        };
+        if (tool.name == "remove")
+            return itemsWhere([](const std::string& item) { return !item.empty() && kRemoveList.find(item) == std::string::npos; });
+        if (tool.name == "merge")
+            return text;
+        if (tool.name == "extract")
+            return itemsWhere([](const std::string& item) { return item.find('@') != std::string::npos; });
+        if (tool.name == "un-extract")
+            return itemsWhere([](const std::string& item) { return item.find('@') == std::string::npos; });
+        if (tool.name == "split")
+            return itemsWhere([](const std::string&) { return true; });
+        if (tool.name == "sort" || tool.name == "fsort")
+            return model::joinLines(sorted.distinct);
+        if (tool.name == "retrieve mail")
+            return mail;
+        if (tool.name == "retrieve html")
+            return html;
+        if (tool.name == "retrieve bracket")
+            return bracket;
+        if (tool.name == "retrieve comma")
+            return comma;
+        return {};
+    }
+};
 
 // What a tool wrote: its output, or Split's numbered files one after the other.
 std::string written(const Tool& tool, const std::string& output)
@@ -308,17 +328,17 @@ TEST(ToolHostileInput, OddFilesGiveTheModelsBytesInBoundedMemory)
         const test::TempDir dir;
         const Files files { dir.write("list.txt", row.text), dir.write("remove.txt", kRemoveList), dir.file("new.txt") };
         const Unchanged inputs({ files.input, files.removeList });
-        const auto items = model::modelItems(row.text);
+        const Expectations expected(row.text);
         for (const auto& tool : tools()) {
             const std::string where = context(tool, row.name);
             const auto outcome = tool.run(files, true);
             ASSERT_EQ(outcome.status, 0) << where << ": " << outcome.err;
             if (tool.writes)
-                EXPECT_EQ(written(tool, files.output), expectedOutput(tool, row.text, items)) << where;
+                EXPECT_EQ(written(tool, files.output), expected.output(tool)) << where;
             else
-                EXPECT_EQ(outcome.out, "Addresses:  " + std::to_string(items.size()) + "\n") << where;
+                EXPECT_EQ(outcome.out, "Addresses:  " + std::to_string(expected.items.size()) + "\n") << where;
             if (tool.sorterProgram) {
-                auto extra = model::sortLines(row.text, 1, 30).extra;
+                auto extra = expected.sorted.extra;
                 std::sort(extra.begin(), extra.end());
                 std::vector<std::string> duplicates;
                 const std::string bytes = test::readFile(files.output + ".dup");
@@ -342,6 +362,25 @@ std::string largeFileFolder()
     return fs::is_directory("/dev/shm") ? "/dev/shm" : fs::temp_directory_path().string();
 }
 
+// True when the file holds count copies of c and then ending, compared block by block.
+bool holdsRun(const std::string& path, char c, std::size_t count, std::string_view ending)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return false;
+    const std::string expected(1 << 20, c);
+    std::string block(1 << 20, '\0');
+    bool same = true;
+    for (std::size_t left = count; same && left > 0;) {
+        const std::size_t want = std::min(left, block.size());
+        same = std::fread(block.data(), 1, want, file) == want && std::memcmp(block.data(), expected.data(), want) == 0;
+        left -= want;
+    }
+    const std::size_t tail = same ? std::fread(block.data(), 1, block.size(), file) : 0;
+    std::fclose(file);
+    return same && std::string_view(block.data(), tail) == ending;
+}
+
 TEST(ToolHostileInput, GibibyteLineWithoutLineEndIsOneItemReadInMemoryOfItsOwnSize)
 {
     std::string pattern = largeFileFolder() + "/quillmark-line-XXXXXX";
@@ -360,8 +399,6 @@ TEST(ToolHostileInput, GibibyteLineWithoutLineEndIsOneItemReadInMemoryOfItsOwnSi
         std::fputs("xx", removeFile);
         std::fclose(removeFile);
     }
-    const std::uint64_t lineHash = test::contentHash(files.input);
-    const std::uint64_t withLineEnd = test::hashBytes(lineHash, "\r\n");
     const long lineKiB = static_cast<long>(length >> 10);
     for (const auto& tool : tools()) {
         const auto outcome = tool.run(files, true);
@@ -372,8 +409,10 @@ TEST(ToolHostileInput, GibibyteLineWithoutLineEndIsOneItemReadInMemoryOfItsOwnSi
             EXPECT_EQ(outcome.out, "Addresses:  1\n");
         } else {
             const std::string output = tool.firstOutput(files.output);
-            const std::uint64_t expected = none ? test::kEmptyHash : tool.name == "merge" ? lineHash : withLineEnd;
-            EXPECT_EQ(test::contentHash(output), expected) << tool.name;
+            if (none)
+                EXPECT_EQ(fs::file_size(output), 0u) << tool.name;
+            else
+                EXPECT_TRUE(holdsRun(output, 'x', length, tool.name == "merge" ? "" : "\r\n")) << tool.name;
             fs::remove(output);
             fs::remove(files.output + ".dup");
         }
@@ -381,7 +420,7 @@ TEST(ToolHostileInput, GibibyteLineWithoutLineEndIsOneItemReadInMemoryOfItsOwnSi
         // old and the new one.
         const long bound = tool.name == "merge" ? kBaseKiB : kBaseKiB + kFactor * 5 * lineKiB / 2;
         EXPECT_LE(outcome.peakKiB, bound) << tool.name;
-        EXPECT_EQ(test::contentHash(files.input), lineHash) << tool.name;
+        EXPECT_TRUE(holdsRun(files.input, 'x', length, "")) << tool.name << " changed its input";
     }
     fs::remove_all(folder);
 }

@@ -46,17 +46,7 @@ std::string readFile(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::uint64_t contentHash(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw std::runtime_error("cannot read " + path);
-    std::uint64_t hash = kEmptyHash;
-    std::vector<char> block(1 << 20);
-    while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0)
-        hash = hashBytes(hash, std::string_view(block.data(), static_cast<std::size_t>(in.gcount())));
-    return hash;
-}
+namespace {
 
 std::uint64_t hashBytes(std::uint64_t hash, std::string_view bytes)
 {
@@ -64,6 +54,20 @@ std::uint64_t hashBytes(std::uint64_t hash, std::string_view bytes)
         hash ^= static_cast<unsigned char>(c);
         hash *= 1099511628211ull;
     }
+    return hash;
+}
+
+} // namespace
+
+std::uint64_t contentHash(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("cannot read " + path);
+    std::uint64_t hash = 14695981039346656037ull; // FNV-1a offset basis
+    std::vector<char> block(1 << 20);
+    while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0)
+        hash = hashBytes(hash, std::string_view(block.data(), static_cast<std::size_t>(in.gcount())));
     return hash;
 }
 

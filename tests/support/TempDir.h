@@ -31,9 +31,5 @@ std::string readFile(const std::string& path);
 // A 64-bit hash of a file's content (FNV-1a), read in blocks so that large files cost no memory; throws
 // std::runtime_error when it cannot be read.
 std::uint64_t contentHash(const std::string& path);
-// The hash of bytes following those that gave hash: hashBytes(contentHash(a), b) is the hash of a's content
-// followed by b. kEmptyHash is the hash of nothing.
-inline constexpr std::uint64_t kEmptyHash = 14695981039346656037ull;
-std::uint64_t hashBytes(std::uint64_t hash, std::string_view bytes);
 
 } // namespace quillmark::test
