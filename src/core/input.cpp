@@ -306,10 +306,11 @@ bool ItemReader::next(std::string_view& item)
     return true;
 }
 
-LineReader::LineReader(InputFile& file, std::size_t bufferSize)
+LineReader::LineReader(InputFile& file, std::size_t bufferSize, ByteOrderMark mark)
     : ReadBuffer(file, bufferSize)
 {
-    skipByteOrderMark();
+    if (mark == ByteOrderMark::Skip)
+        skipByteOrderMark();
 }
 
 bool LineReader::next(std::string_view& line)

@@ -115,11 +115,14 @@ private:
 
 // Whole-line reading: each line without its line end (CR LF, lone CR or lone LF), commas included.
 // A last line without a line end is a line; a file ending in a line end gives no empty line after it.
-// A UTF-8 byte-order mark at the start of the file is skipped.
+// A UTF-8 byte-order mark at the start of the file is skipped, unless the file is known to hold only lines
+// (a work file of this program, where those bytes are the start of a line).
+enum class ByteOrderMark { Skip, Keep };
 class LineReader : public ReadBuffer
 {
 public:
-    explicit LineReader(InputFile& file, std::size_t bufferSize = kReadBufferSize);
+    explicit LineReader(
+        InputFile& file, std::size_t bufferSize = kReadBufferSize, ByteOrderMark mark = ByteOrderMark::Skip);
 
     bool next(std::string_view& line);
 };

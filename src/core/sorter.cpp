@@ -706,7 +706,8 @@ void mergeRuns(const std::vector<std::string>& runs, LineSink& sink, const SortK
     for (const auto& path : runs) {
         Cursor c;
         c.file = std::make_unique<InputFile>(path);
-        c.reader = std::make_unique<LineReader>(*c.file, bufferSize);
+        // A run starts with whatever line sorted first, which may well begin with the bytes of a byte-order mark.
+        c.reader = std::make_unique<LineReader>(*c.file, bufferSize, ByteOrderMark::Keep);
         if (c.reader->next(c.line))
             cursors.push_back(std::move(c));
     }

@@ -114,6 +114,10 @@ TEST(Sorter, RulesHoldInMemoryAndSpilled)
         { "blank lines dropped, not duplicates", "\r\n\r\na\r\n\n\r\r\na", {}, "a\r\n", "a\r\n" },
         { "byte-order mark at the start skipped", "\xEF\xBB\xBFz\r\nz\r\n", {}, "z\r\n", "z\r\n" },
         { "byte-order mark later is a byte", "a\r\n\xEF\xBB\xBFz\r\n", {}, "a\r\n\xEF\xBB\xBFz\r\n", "" },
+        // Found by fuzzing: a spilled run whose first line began with these bytes lost them when merged.
+        { "byte-order mark starting a spilled run is a byte",
+            std::string(100, 'b') + "\r\n\xEF\xBB\xBF" + std::string(100, 'a') + "\r\n", {},
+            std::string(100, 'b') + "\r\n\xEF\xBB\xBF" + std::string(100, 'a') + "\r\n", "" },
         { "NUL bytes are ordinary and trailing NULs count", std::string("a\0\r\na\r\na\0\0\r\na\0\r\n", 16), {},
             std::string("a\r\na\0\r\na\0\0\r\n", 12), std::string("a\0\r\n", 4) },
         { "long common beginnings past eight bytes",
