@@ -95,22 +95,6 @@ const std::string kList = "From: Ann <ann@example.com>\r\nReply-To: bob@example.
                           "dave@example.net\r\nno address here\r\n";
 const std::string kRemoveList = "erin@example.com";
 
-int openDescriptors()
-{
-    int count = 0;
-    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd"))
-        ++count;
-    return count;
-}
-
-std::set<std::string> entries(const std::string& folder)
-{
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
-    return names;
-}
-
 // The content hashes of some files, taken now, to compare with their hashes after a run.
 class Unchanged
 {
@@ -172,8 +156,8 @@ TEST(ToolFaults, OutputThatCannotBeWrittenFailsWithTheSystemsText)
             Files files { dir.write("list.txt", kList), dir.write("remove.txt", kRemoveList), {} };
             files.output = row.prepare(dir, tool, files.input);
             const Unchanged inputs({ files.input, files.removeList });
-            const auto before = entries(dir.path());
-            const int descriptors = openDescriptors();
+            const auto before = test::folderEntries(dir.path());
+            const int descriptors = test::openFileDescriptors();
 
             const auto outcome = tool.run(files);
 
@@ -187,8 +171,8 @@ TEST(ToolFaults, OutputThatCannotBeWrittenFailsWithTheSystemsText)
                 const std::string failed = tool.name == "fsort" ? files.output : tool.firstOutput(files.output);
                 EXPECT_NE(outcome.err.find(failed + ": " + row.text), std::string::npos) << where << ": " << outcome.err;
             }
-            EXPECT_EQ(openDescriptors(), descriptors) << where;
-            auto after = entries(dir.path());
+            EXPECT_EQ(test::openFileDescriptors(), descriptors) << where;
+            auto after = test::folderEntries(dir.path());
             if (tool.sorterProgram)
                 after.erase("new.txt.dup"); // its other output, created anew before the first line was written
             EXPECT_EQ(after, before) << where << ": work files or part-written files left";
@@ -209,9 +193,9 @@ TEST(ToolFaults, WhatIsNoFileIsRefusedAsAMissingFileIsWithoutBeingRead)
         ASSERT_NE(missing.status, 0) << tool.name;
         for (const std::string& odd : { dir.path(), fifo, std::string("/dev/zero"), std::string("/dev/null") }) {
             const std::string where = context(tool, odd);
-            const int descriptors = openDescriptors();
+            const int descriptors = test::openFileDescriptors();
             const auto outcome = tool.run({ odd, removeList, dir.file("new.txt") });
-            EXPECT_EQ(openDescriptors(), descriptors) << where;
+            EXPECT_EQ(test::openFileDescriptors(), descriptors) << where;
             EXPECT_FALSE(fs::exists(tool.firstOutput(dir.file("new.txt")))) << where;
             if (!tool.sorterProgram) {
                 EXPECT_EQ(outcome.status, 2) << where;

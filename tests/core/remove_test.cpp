@@ -9,6 +9,7 @@
 #include <vector>
 
 using namespace quillmark::core;
+using quillmark::test::openFileDescriptors;
 using quillmark::test::readFile;
 using quillmark::test::TempDir;
 
@@ -183,14 +184,6 @@ TEST(RemoveCheck, RefusesNewListThatIsAnInputByAnyName)
 
 namespace {
 
-int openDescriptors()
-{
-    int count = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
-        ++count;
-    return count;
-}
-
 TEST(RemoveFaults, EachFailsWithTheSystemsTextClosesItsFilesAndLeavesInputsAlone)
 {
     TempDir dir;
@@ -214,11 +207,11 @@ TEST(RemoveFaults, EachFailsWithTheSystemsTextClosesItsFilesAndLeavesInputsAlone
         { "address list is a folder", { dir.path(), removeList, dir.file("n3") }, std::errc::is_a_directory },
     };
     for (const auto& row : table) {
-        const int before = openDescriptors();
+        const int before = openFileDescriptors();
         const auto result = runRemove(row.params);
         ASSERT_TRUE(result.error) << row.name;
         EXPECT_EQ(result.error->code, row.code) << row.name << ": " << result.error->message();
-        EXPECT_EQ(openDescriptors(), before) << row.name;
+        EXPECT_EQ(openFileDescriptors(), before) << row.name;
         EXPECT_EQ(readFile(list), listBytes) << row.name;
         EXPECT_EQ(readFile(removeList), "b@y") << row.name;
     }

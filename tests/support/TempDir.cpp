@@ -71,4 +71,23 @@ std::uint64_t contentHash(const std::string& path)
     return hash;
 }
 
+int openFileDescriptors()
+{
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        if (std::filesystem::read_symlink(entry.path(), error).string().starts_with('/'))
+            ++count;
+    }
+    return count;
+}
+
+std::set<std::string> folderEntries(const std::string& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
 } // namespace quillmark::test

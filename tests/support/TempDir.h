@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -31,5 +32,12 @@ std::string readFile(const std::string& path);
 // A 64-bit hash of a file's content (FNV-1a), read in blocks so that large files cost no memory; throws
 // std::runtime_error when it cannot be read.
 std::uint64_t contentHash(const std::string& path);
+
+// How many descriptors this process holds open on files, folders and devices. The event and pipe descriptors of
+// threads that a library keeps for later do not count.
+int openFileDescriptors();
+
+// The names in a folder, sorted.
+std::set<std::string> folderEntries(const std::string& folder);
 
 } // namespace quillmark::test

@@ -18,7 +18,6 @@
 
 #include <filesystem>
 #include <memory>
-#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -138,27 +137,6 @@ const char* const kList = "From: Ann <ann@example.com>\r\nReply-To: bob@example.
                           "<a href=\"mailto:Carl@Example.NET\">carl</a>\r\ndave@example.net, erin@example.com\r\n"
                           "no address here\r\n";
 
-// The descriptors open on files, folders and devices; the event descriptors of the worker threads that Qt keeps
-// for the next run do not count.
-int openDescriptors()
-{
-    int count = 0;
-    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
-        std::error_code error;
-        if (fs::read_symlink(entry.path(), error).string().starts_with('/'))
-            ++count;
-    }
-    return count;
-}
-
-std::set<std::string> entries(const std::string& folder)
-{
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
-    return names;
-}
-
 // The pointer a run sets: busy, then back to normal (Merge keeps the normal pointer throughout).
 bool pointerWentBusyAndBack(const ScriptedPlatform& platform, const Window& tool, QWidget& window)
 {
@@ -194,10 +172,10 @@ Run runWindow(const Window& tool, const Paths& paths, const QStringList& existin
     window->show();
     tool.nameFiles(*window, platform, paths);
     platform.clearRecords();
-    const int before = openDescriptors();
+    const int before = openFileDescriptors();
     click(*window, tool.start);
     Run run;
-    run.descriptorsLeftOpen = openDescriptors() - before;
+    run.descriptorsLeftOpen = openFileDescriptors() - before;
     run.boxes = platform.boxes();
     run.pointerBackToNormal = pointerWentBusyAndBack(platform, tool, *window);
     run.pointerUntouched = platform.pointerChanges().isEmpty() && platform.windowPointerChanges().isEmpty();
@@ -258,7 +236,7 @@ private slots:
             QVERIFY(fs::create_directory(window.firstOutput(paths.output).toStdString()));
         else
             paths.output = q(dir.file(std::string(300, 'n')));
-        const auto before = entries(dir.path());
+        const auto before = folderEntries(dir.path());
         const auto listHash = contentHash(paths.input.toStdString());
         const auto removeHash = contentHash(paths.removeList.toStdString());
 
@@ -277,7 +255,7 @@ private slots:
         }
         QCOMPARE(run.boxes[0].style, 48);
         QCOMPARE(run.descriptorsLeftOpen, 0);
-        auto after = entries(dir.path());
+        auto after = folderEntries(dir.path());
         for (const QString& name : run.workFiles) // deleted when the program ends, not before
             after.erase(name.toStdString());
         QCOMPARE(after, before);
