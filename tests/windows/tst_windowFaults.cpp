@@ -140,17 +140,12 @@ const char* const kList = "From: Ann <ann@example.com>\r\nReply-To: bob@example.
 // The pointer a run sets: busy, then back to normal (Merge keeps the normal pointer throughout).
 bool pointerWentBusyAndBack(const ScriptedPlatform& platform, const Window& tool, QWidget& window)
 {
-    switch (tool.pointer) {
-    case Window::OwnWindow:
+    if (tool.pointer == Window::OwnWindow)
         return platform.pointerChanges().isEmpty()
             && platform.windowPointerChanges()
             == QList<QPair<QWidget*, bool>>({ { &window, true }, { &window, false } });
-    case Window::Application:
-        return platform.windowPointerChanges().isEmpty() && platform.pointerChanges() == QList<bool>({ true, false });
-    case Window::Unchanged:
-        break;
-    }
-    return platform.pointerChanges().isEmpty() && platform.windowPointerChanges().isEmpty();
+    const QList<bool> expected = tool.pointer == Window::Application ? QList<bool>({ true, false }) : QList<bool>();
+    return platform.windowPointerChanges().isEmpty() && platform.pointerChanges() == expected;
 }
 
 // What a run in one window did: the boxes it showed, the pointer, and the descriptors it left open.
