@@ -23,6 +23,21 @@ IoError::IoError(RunError error)
 {
 }
 
+const std::error_category& toolErrorCategory()
+{
+    static const struct : std::error_category
+    {
+        const char* name() const noexcept override { return "quillmark"; }
+        std::string message(int value) const override
+        {
+            if (value == static_cast<int>(ToolError::outputIsInput))
+                return "The output file is the same file as one of the input files";
+            return "Unknown error";
+        }
+    } category;
+    return category;
+}
+
 void throwErrno(const std::string& path)
 {
     throw IoError(path, std::error_code(errno, std::generic_category()));

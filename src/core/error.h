@@ -29,7 +29,22 @@ private:
     RunError m_error;
 };
 
+// Failures of the tools' own rules, as error codes beside the system's.
+enum class ToolError {
+    outputIsInput = 1, // the file a run would replace is one of its inputs
+};
+const std::error_category& toolErrorCategory();
+inline std::error_code make_error_code(ToolError error)
+{
+    return { static_cast<int>(error), toolErrorCategory() };
+}
+
 // Throws IoError for path with the current errno.
 [[noreturn]] void throwErrno(const std::string& path);
 
 } // namespace quillmark::core
+
+template <>
+struct std::is_error_code_enum<quillmark::core::ToolError> : std::true_type
+{
+};

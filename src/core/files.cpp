@@ -1,5 +1,6 @@
 #include "core/files.h"
 
+#include <cerrno>
 #include <sys/stat.h>
 
 namespace quillmark::core {
@@ -10,6 +11,15 @@ bool isExistingFile(const std::string& path)
         return false;
     struct stat info;
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+int identifyFile(const std::string& path, FileIdentity& identity)
+{
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0)
+        return errno;
+    identity = { static_cast<unsigned long long>(info.st_dev), static_cast<unsigned long long>(info.st_ino) };
+    return 0;
 }
 
 bool isSameFile(const std::string& a, const std::string& b)

@@ -14,6 +14,17 @@ bool isExistingFile(const std::string& path);
 // How a check looks a path up; the windows pass the platform's lookup, the command line isExistingFile.
 using FileLookup = std::function<bool(const std::string&)>;
 
+// What makes a file the same file under any of its names.
+struct FileIdentity
+{
+    unsigned long long device = 0;
+    unsigned long long inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// The identity of the file at path, links followed: 0, or the errno of the failed lookup.
+int identifyFile(const std::string& path, FileIdentity& identity);
+
 // True when a and b name the same existing file, whatever the names (links, relative paths, hard links).
 bool isSameFile(const std::string& a, const std::string& b);
 

@@ -1,21 +1,34 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <memory>
+#include <sys/types.h>
 
 namespace quillmark::core {
 
 inline constexpr std::size_t kWriteBufferSize = 1 << 20;
 
-// An output file, created anew (an existing file is replaced) and written as raw bytes through a large buffer.
-// Every failure throws IoError naming the path. The destructor closes the file, ignoring errors; call close()
-// to learn of a failed final write.
+// How an output file reaches its name.
+enum class OutputKind {
+    // The bytes go to a new file beside the target (an unnamed one where the file system offers it, otherwise a
+    // hidden named one) that replaces the target only when close() succeeds. Until then the target keeps its old
+    // content, whatever happens to the run, even a kill. A symbolic link is followed: the file it names is
+    // replaced, with the permission bits it had. A target that is not an ordinary file (a device, a FIFO) is
+    // written in place.
+    Replace,
+    // Created anew in place (an existing file is truncated); a symbolic link in the last component is refused.
+    // For the Sort tool's work files, which are the program's own and may be read while they are written.
+    WorkFile,
+};
+
+// An output file written as raw bytes through a large buffer. Every failure throws IoError naming the path as
+// given. close() finishes the file; the destructor of a file not closed drops what was written.
 class OutputFile
 {
 public:
-    explicit OutputFile(std::string path, std::size_t bufferSize = kWriteBufferSize);
+    explicit OutputFile(std::string path, std::size_t bufferSize = kWriteBufferSize, OutputKind kind = OutputKind::Replace);
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
@@ -36,18 +49,40 @@ public:
         write("\r\n");
     }
     void flush();
+    // Writes what is buffered and puts the file in place under its name. Throws IoError when that fails; the
+    // target then keeps its old content.
     void close();
+    // Drops what was written: the target keeps its old content. Never throws.
+    void abandon() noexcept;
     int descriptor() const { return m_fd; }
 
 private:
+    void openReplacement(const std::string& target);
     void writeAll(const char* data, std::size_t size);
 
     std::string m_path;
     int m_fd = -1;
+    // Where the file goes on close(), and the named temporary file it is written as when the file system has no
+    // unnamed files. Both empty when the file is written in place.
+    std::string m_target;
+    std::string m_temporary;
+    std::uint64_t m_cleanupId = 0;
     // Left uninitialised: a tool that writes many files must not pay for clearing each buffer.
     std::unique_ptr<char[]> m_buffer;
     std::size_t m_capacity;
     std::size_t m_used = 0;
 };
+
+// The file a write to path lands in: path with every symbolic link along the way followed, a dangling one too
+// (a link to a missing file names the file it would create). Throws IoError (ELOOP) for a loop of links.
+std::string outputTarget(const std::string& path);
+
+// Whether a finished file may replace target, which shownPath names (throws IoError naming shownPath when not):
+// a folder is not replaced, nor what is no ordinary file, nor a file the user may not write.
+void checkReplaceable(const std::string& shownPath, const std::string& target);
+
+// Puts the finished file staged (a file of the run's own) in place under shownPath's target, in one step: links
+// followed, the replaced file's permission bits kept, copied when the two are on different file systems.
+void replaceWith(const std::string& staged, const std::string& shownPath);
 
 } // namespace quillmark::core

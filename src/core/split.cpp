@@ -1,10 +1,13 @@
 #include "core/split.h"
 
+#include "core/cleanup.h"
 #include "core/output.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
-#include <filesystem>
+#include <dirent.h>
+#include <stdlib.h>
 #include <new>
 
 namespace quillmark::core {
@@ -24,13 +27,23 @@ std::string splitEntryText(const SplitFile& file)
 
 namespace {
 
-// The number in name when name is one the run writes: base, a number as the run spells it (digits, no
-// leading zero), ".txt". 0 otherwise.
+bool sameLetters(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        return lower(x) == lower(y);
+    });
+}
+
+// The number in name when name could be one the run writes, letter case aside (file systems that ignore it
+// give a file of such a name to the run's name): base, a number as the run spells it (digits, no leading zero),
+// ".txt". 0 otherwise. Only a hint of which names to look up: whether the file is the input is decided by
+// identity.
 std::int64_t numberOfSplitName(std::string_view name, std::string_view base)
 {
     constexpr std::string_view suffix = ".txt";
-    if (name.size() <= base.size() + suffix.size() || name.substr(0, base.size()) != base
-        || name.substr(name.size() - suffix.size()) != suffix)
+    if (name.size() <= base.size() + suffix.size() || !sameLetters(name.substr(0, base.size()), base)
+        || !sameLetters(name.substr(name.size() - suffix.size()), suffix))
         return 0;
     const std::string_view digits = name.substr(base.size(), name.size() - base.size() - suffix.size());
     if (digits.size() > 18 || digits.front() == '0')
@@ -44,6 +57,22 @@ std::int64_t numberOfSplitName(std::string_view name, std::string_view base)
     return number;
 }
 
+std::optional<std::vector<std::string>> listFolder(const std::string& folder)
+{
+    DIR* handle = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (handle == nullptr)
+        return std::nullopt;
+    std::vector<std::string> names;
+    errno = 0;
+    while (const dirent* entry = ::readdir(handle))
+        names.emplace_back(entry->d_name);
+    const bool failed = errno != 0;
+    ::closedir(handle);
+    if (failed)
+        return std::nullopt;
+    return names;
+}
+
 bool isBlank(char c)
 {
     return c == ' ' || c == '\t';
@@ -51,20 +80,31 @@ bool isBlank(char c)
 
 } // namespace
 
+const SplitFolderView& realSplitFolderView()
+{
+    static const SplitFolderView view { listFolder, identifyFile };
+    return view;
+}
+
 std::optional<CheckFailure> checkSplit(const SplitParams& params, const FileLookup& exists)
 {
     if (!exists(params.inputPath))
         return CheckFailure { "Invalid path or file name for: \r" + params.inputPath, kExclamation, kSplitCheckTitle };
 
-    namespace fs = std::filesystem;
-    std::error_code error;
-    const fs::path folder = params.folder.empty() ? fs::path(".") : fs::path(params.folder);
-    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        const std::int64_t number = numberOfSplitName(it->path().filename().native(), params.baseName);
+    const SplitFolderView& view = *params.view;
+    FileIdentity input;
+    if (view.identify(params.inputPath, input) != 0)
+        return std::nullopt;
+    const auto names = view.list(params.folder);
+    if (!names)
+        return std::nullopt;
+    for (const auto& name : *names) {
+        const std::int64_t number = numberOfSplitName(name, params.baseName);
         if (number == 0)
             continue;
         const std::string path = splitFilePath(params.folder, params.baseName, number);
-        if (isSameFile(path, params.inputPath))
+        FileIdentity identity;
+        if (view.identify(path, identity) == 0 && identity == input)
             return sameFileFailure(path, kSplitCheckTitle);
     }
     return std::nullopt;
@@ -104,6 +144,70 @@ SplitResult runSplit(const SplitParams& params)
     return runSplit(params, ignore);
 }
 
+namespace {
+
+// The hidden folder a run writes its numbered files into before they take their names.
+class StagingFolder
+{
+public:
+    ~StagingFolder() { drop(); }
+
+    bool exists() const { return !m_path.empty(); }
+    // Creates the folder beside the numbered files; throws IoError naming firstFile when it cannot.
+    void create(const std::string& folder, const std::string& baseName, const std::string& firstFile)
+    {
+        std::string pattern = folder;
+        if (!pattern.empty() && pattern.back() != '/')
+            pattern += '/';
+        pattern += "." + baseName.substr(0, 100) + ".quillmark-split-XXXXXX";
+        if (::mkdtemp(pattern.data()) == nullptr)
+            throwErrno(firstFile);
+        m_path = std::move(pattern);
+        m_cleanupId = registerCleanup(m_path, true);
+    }
+    std::string file(std::int64_t number) const { return m_path + "/" + std::to_string(number); }
+    // The numbered file's own path for one of the folder's paths, so messages name what the user asked for.
+    std::optional<std::int64_t> numberOf(const std::string& path) const
+    {
+        if (m_path.empty() || path.size() <= m_path.size() + 1 || path.compare(0, m_path.size() + 1, m_path + "/") != 0)
+            return std::nullopt;
+        return std::stoll(path.substr(m_path.size() + 1));
+    }
+    void drop() noexcept
+    {
+        if (m_path.empty())
+            return;
+        removeFolderOfFiles(m_path);
+        unregisterCleanup(m_cleanupId);
+        m_path.clear();
+    }
+
+private:
+    std::string m_path;
+    std::uint64_t m_cleanupId = 0;
+};
+
+// Every name the run will give a file is looked up before any file takes its name: none may be the input, and
+// each must be one a file can be put under.
+void checkNames(const SplitParams& params, std::int64_t files, const FileIdentity& input)
+{
+    for (std::int64_t number = 1; number <= files; ++number) {
+        const std::string path = splitFilePath(params.folder, params.baseName, number);
+        const std::string target = outputTarget(path);
+        FileIdentity identity;
+        const int failure = params.view->identify(target, identity);
+        if (failure == ENOENT)
+            continue;
+        if (failure != 0)
+            throw IoError(path, std::error_code(failure, std::generic_category()));
+        if (identity == input)
+            throw IoError(path, ToolError::outputIsInput);
+        checkReplaceable(path, target);
+    }
+}
+
+} // namespace
+
 SplitResult runSplit(const SplitParams& params, SplitProgress& progress)
 {
     SplitResult result;
@@ -112,40 +216,58 @@ SplitResult runSplit(const SplitParams& params, SplitProgress& progress)
         ? std::clamp<std::size_t>(static_cast<std::size_t>(params.limit) * 64, 4096, kWriteBufferSize)
         : kWriteBufferSize;
     const bool badBase = params.baseName.find_first_of(std::string_view("/\0", 2)) != std::string::npos;
+    StagingFolder staging;
     try {
         InputFile input(params.inputPath);
+        FileIdentity inputIdentity;
+        if (const int failure = params.view->identify(params.inputPath, inputIdentity))
+            throw IoError(params.inputPath, std::error_code(failure, std::generic_category()));
         ItemReader reader(input, params.readBufferSize);
         std::optional<OutputFile> output;
         std::int64_t number = 0;
         std::int64_t count = 0;
-        std::string path;
-        const auto finish = [&] {
-            output->close();
-            output.reset();
-            result.files.push_back({ count, path });
-            progress.fileWritten(result.files.back());
-        };
+        std::int64_t lastCount = 0;
         std::string_view item;
         while (reader.next(item)) {
             if (count == 0) {
                 ++number;
-                path = splitFilePath(params.folder, params.baseName, number);
                 // A slash would put the file outside the folder, or in a folder of that name.
                 if (badBase)
-                    throw IoError(path, std::make_error_code(std::errc::invalid_argument));
-                output.emplace(path, bufferSize);
+                    throw IoError(splitFilePath(params.folder, params.baseName, number),
+                        std::make_error_code(std::errc::invalid_argument));
+                if (!staging.exists())
+                    staging.create(params.folder, params.baseName, splitFilePath(params.folder, params.baseName, 1));
+                output.emplace(staging.file(number), bufferSize, OutputKind::WorkFile);
             }
             output->writeLine(item);
             if (++count == params.limit) {
-                finish();
+                output->close();
+                output.reset();
+                lastCount = count;
                 count = 0;
             }
         }
         input.close();
-        if (count > 0)
-            finish();
+        if (count > 0) {
+            output->close();
+            lastCount = count;
+        }
+
+        checkNames(params, number, inputIdentity);
+        for (std::int64_t at = 1; at <= number; ++at) {
+            const SplitFile file { at == number ? lastCount : params.limit, splitFilePath(params.folder, params.baseName, at) };
+            replaceWith(staging.file(at), file.path);
+            ++result.fileCount;
+            if (params.listFiles)
+                result.files.push_back(file);
+            progress.fileWritten(file);
+        }
+        staging.drop();
     } catch (const IoError& failure) {
-        result.error = failure.error();
+        RunError error = failure.error();
+        if (const auto number = staging.numberOf(error.path))
+            error.path = splitFilePath(params.folder, params.baseName, *number);
+        result.error = error;
     } catch (const std::bad_alloc&) {
         result.error = RunError { params.inputPath, std::make_error_code(std::errc::not_enough_memory) };
     }

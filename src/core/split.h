@@ -7,12 +7,24 @@
 #include "core/progress.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace quillmark::core {
+
+// How the Split tool sees the folder it writes into. The real file system by default; tests stand in for folders
+// that cannot be listed and for file systems that match names without regard to letter case.
+struct SplitFolderView
+{
+    // The names in folder, or nothing when it cannot be listed.
+    std::function<std::optional<std::vector<std::string>>(const std::string& folder)> list;
+    // The identity of the file at path, links followed; 0, or the errno of the failed lookup.
+    std::function<int(const std::string& path, FileIdentity& identity)> identify;
+};
+const SplitFolderView& realSplitFolderView();
 
 // The Split tool: an address list copied item by item into numbered files of a fixed number of items each.
 struct SplitParams
@@ -22,6 +34,9 @@ struct SplitParams
     std::string baseName; // as typed; may be empty
     std::string folder; // where the numbered files go
     std::size_t readBufferSize = kReadBufferSize;
+    // Whether the result lists every file; a caller that takes them from fileWritten() need not keep them twice.
+    bool listFiles = true;
+    const SplitFolderView* view = &realSplitFolderView();
 };
 
 // One numbered file the run has finished: the items it holds and its path.
@@ -33,11 +48,12 @@ struct SplitFile
 
 struct SplitResult
 {
-    std::vector<SplitFile> files; // in the order they were written
+    std::vector<SplitFile> files; // in the order they were written, when the params ask for the list
+    std::int64_t fileCount = 0;
     std::optional<RunError> error;
 };
 
-// What the Split run reports as it goes: each file as it is finished, before the next one is started.
+// What the Split run reports as it goes: each file as it is put in place under its name, in order.
 class SplitProgress : public ProgressSink
 {
 public:
@@ -58,10 +74,10 @@ std::string splitFilePath(const std::string& folder, const std::string& baseName
 // A list entry: the count in digits, " addresses to ", the path ("4 addresses to /home/ann/Spliter3.txt").
 std::string splitEntryText(const SplitFile& file);
 
-// The checks before a run, in order: the input is an existing file; the input is none of the files the run
-// could write, that is none of the files in the folder named the base name, a number and ".txt" (by any name:
-// links count), since creating that file anew would cut the input short while it is read. The base name and
-// the number are not examined.
+// The checks before a run, in order: the input is an existing file; the input is none of the files in the folder
+// the run would write (by identity: links, second names and names that the file system takes for the same
+// regardless of letter case count), since that file would replace the input. A folder that cannot be listed
+// passes here: the run itself checks every file it would replace. The base name and the number are not examined.
 std::optional<CheckFailure> checkSplit(const SplitParams& params, const FileLookup& exists);
 
 // The per-file text turned into the limit: a whole number, blanks around it and a sign allowed, that fits in 32
@@ -73,10 +89,12 @@ struct SplitLimit
 };
 SplitLimit convertSplitLimit(std::string_view text);
 
-// The run. Opens the input; each output file is created anew when its first item comes, so N items give
-// ceil(N / limit) files and an empty input none. A base name holding a slash fails when its first file would be
-// created: the files stay in the folder. On failure the files finished so far are in files, and every file
-// written so far stays on disk, a part-written one included.
+// The run. Opens the input; each numbered file is started when its first item comes, so N items give
+// ceil(N / limit) files and an empty input none. The files are written into a hidden folder of the run's own
+// inside the folder, and only when the whole input has been read, and none of the names they will take is the
+// input or a name that cannot be looked up, do they replace the files of their names, in order (links followed,
+// permission bits kept). A base name holding a slash fails when its first file would be started. On failure the
+// folder holds what it held before.
 SplitResult runSplit(const SplitParams& params, SplitProgress& progress);
 SplitResult runSplit(const SplitParams& params);
 
