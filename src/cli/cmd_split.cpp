@@ -70,6 +70,8 @@ Runner setupSplit(CLI::App& app)
             return static_cast<int>(kExitRunFailed);
         }
         params.limit = *limit.limit;
+        // The entries are printed as they come; a split into millions of files keeps none of them.
+        params.listFiles = false;
         EntryPrinter printer(context);
         const core::SplitResult result = core::runSplit(params, printer);
         if (result.error)

@@ -265,8 +265,6 @@ void checkReplaceable(const std::string& shownPath, const std::string& target)
     }
     if (S_ISDIR(old.st_mode))
         throw IoError(shownPath, std::make_error_code(std::errc::is_a_directory));
-    if (!S_ISREG(old.st_mode))
-        throw IoError(shownPath, std::make_error_code(std::errc::operation_not_supported));
     if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
         throwErrno(shownPath);
 }
@@ -276,17 +274,21 @@ void replaceWith(const std::string& staged, const std::string& shownPath)
     const std::string target = outputTarget(shownPath);
     checkReplaceable(shownPath, target);
     struct stat old;
-    if (::stat(target.c_str(), &old) == 0) {
-        const int fd = ::open(staged.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd >= 0) {
-            adoptAttributes(fd, old);
-            ::close(fd);
+    const bool exists = ::stat(target.c_str(), &old) == 0;
+    // What is no ordinary file (a device, a FIFO) takes the bytes in place, as a plain write would give them.
+    if ((!exists || S_ISREG(old.st_mode)) && !isSystemPath(target)) {
+        if (exists) {
+            const int fd = ::open(staged.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+            if (fd >= 0) {
+                adoptAttributes(fd, old);
+                ::close(fd);
+            }
         }
+        if (::rename(staged.c_str(), target.c_str()) == 0)
+            return;
+        if (errno != EXDEV)
+            throwErrno(shownPath);
     }
-    if (::rename(staged.c_str(), target.c_str()) == 0)
-        return;
-    if (errno != EXDEV)
-        throwErrno(shownPath);
     OutputFile copy(shownPath);
     InputFile source(staged);
     std::unique_ptr<char[]> block(new char[kWriteBufferSize]);

@@ -78,11 +78,12 @@ private:
 std::string outputTarget(const std::string& path);
 
 // Whether a finished file may replace target, which shownPath names (throws IoError naming shownPath when not):
-// a folder is not replaced, nor what is no ordinary file, nor a file the user may not write.
+// a folder is not replaced, nor a file the user may not write.
 void checkReplaceable(const std::string& shownPath, const std::string& target);
 
 // Puts the finished file staged (a file of the run's own) in place under shownPath's target, in one step: links
-// followed, the replaced file's permission bits kept, copied when the two are on different file systems.
+// followed, the replaced file's permission bits kept, copied when the two are on different file systems. What is
+// no ordinary file (a device, a FIFO) is written in place.
 void replaceWith(const std::string& staged, const std::string& shownPath);
 
 } // namespace quillmark::core

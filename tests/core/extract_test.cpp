@@ -104,12 +104,13 @@ TEST(ExtractEngine, FailuresNameTheFileAndKeepTheCount)
     ASSERT_TRUE(result.error);
     EXPECT_EQ(result.error->code, std::errc::no_such_file_or_directory);
 
-    ExtractParams vanished { { list, gone }, dir.file("new.txt"), ".com" };
+    // The count is what the run reached; the output file keeps what it held before.
+    ExtractParams vanished { { list, gone }, dir.write("new.txt", "old\r\n"), ".com" };
     result = runExtract(vanished);
     ASSERT_TRUE(result.error);
     EXPECT_EQ(result.error->path, gone);
     EXPECT_EQ(result.written, 2);
-    EXPECT_EQ(readFile(vanished.outputPath), "a@x.com\r\nb@y.com\r\n");
+    EXPECT_EQ(readFile(vanished.outputPath), "old\r\n");
 
     result = runExtract({ { list }, "/dev/full", ".com" });
     ASSERT_TRUE(result.error);

@@ -104,7 +104,7 @@ TEST(MergeEngine, GeneratedFilesGiveTheBytesAReadGives)
     EXPECT_FALSE(readFile(params.outputPath).empty());
 }
 
-TEST(MergeEngine, FailuresNameTheFileAndKeepWhatWasWritten)
+TEST(MergeEngine, FailuresNameTheFileAndKeepTheOldOutput)
 {
     TempDir dir;
     const std::string first = dir.write("first.txt", "a@x\r\n");
@@ -115,12 +115,12 @@ TEST(MergeEngine, FailuresNameTheFileAndKeepWhatWasWritten)
     EXPECT_EQ(result.error->code, std::errc::no_such_file_or_directory);
     EXPECT_EQ(result.error->path, "");
 
-    MergeParams vanished { { first, gone, first }, dir.file("merged.txt") };
+    MergeParams vanished { { first, gone, first }, dir.write("merged.txt", "old\r\n") };
     result = runMerge(vanished);
     ASSERT_TRUE(result.error);
     EXPECT_EQ(result.error->path, gone);
     EXPECT_EQ(result.error->code, std::errc::no_such_file_or_directory);
-    EXPECT_EQ(readFile(vanished.outputPath), "a@x\r\n");
+    EXPECT_EQ(readFile(vanished.outputPath), "old\r\n");
     EXPECT_EQ(result.bytes, 5);
 
     result = runMerge({ { first }, dir.file("no/such/folder.txt") });

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace quillmark::core;
@@ -140,19 +141,22 @@ TEST(SplitEngine, ReportsEachFileWhenFinished)
     EXPECT_EQ(recorder.nextExisted, std::vector<bool>(3, false));
 }
 
-TEST(SplitEngine, FailuresKeepTheFilesFinishedAndWritten)
+TEST(SplitEngine, FailuresLeaveTheFolderAsItWas)
 {
     TempDir dir;
     const std::string input = dir.write("list.txt", items(1, 5));
 
-    // The second file cannot be created: the first stays, finished and listed.
+    // The second name is taken by a folder: no file takes its name, and the old first file stays as it was.
+    dir.write("s1.txt", "old\r\n");
     std::filesystem::create_directory(dir.file("s2.txt"));
+    const auto before = quillmark::test::folderEntries(dir.path());
     SplitResult result = runSplit({ input, 2, "s", dir.path() });
     ASSERT_TRUE(result.error);
     EXPECT_EQ(result.error->path, dir.file("s2.txt"));
     EXPECT_EQ(result.error->code, std::errc::is_a_directory);
-    ASSERT_EQ(result.files.size(), 1u);
-    EXPECT_EQ(readFile(dir.file("s1.txt")), items(1, 2));
+    EXPECT_TRUE(result.files.empty());
+    EXPECT_EQ(readFile(dir.file("s1.txt")), "old\r\n");
+    EXPECT_EQ(quillmark::test::folderEntries(dir.path()), before);
 
     result = runSplit({ input, 2, "s", dir.file("missing") });
     ASSERT_TRUE(result.error);
@@ -259,6 +263,107 @@ TEST(SplitCheck, RefusesAnInputTheRunCouldWrite)
     EXPECT_FALSE(checkSplit({ bare, 4, "Spliter", third.path() }, isExistingFile));
     EXPECT_EQ(readFile(inFolder), items(1, 9));
     EXPECT_EQ(readFile(list), items(1, 9));
+}
+
+// A folder seen through a file system that takes "spliter1.txt" for "Spliter1.txt", or one that cannot be listed:
+// whether a numbered file is the input is decided by looking up the very name the run writes.
+TEST(SplitEngine, NeverReplacesTheInputUnderAnyName)
+{
+    TempDir dir;
+    const std::string input = dir.write("spliter1.txt", items(1, 5));
+    const std::string old = dir.write("Spliter2.txt", "old\r\n");
+    FileIdentity inputIdentity;
+    ASSERT_EQ(identifyFile(input, inputIdentity), 0);
+
+    struct Row
+    {
+        const char* name;
+        bool listable;
+        bool caseless; // the file system gives "spliter1.txt" for "Spliter1.txt"
+        int secondLookup; // what looking up Spliter2.txt gives: 0 finds the old file
+        std::errc expected;
+        std::string refusedInCheck; // the check can refuse only what it can list
+    } table[] = {
+        { "caseless names, listed", true, true, 0, std::errc(), dir.file("Spliter1.txt") },
+        { "caseless names, not listable", false, true, 0, std::errc(), "" },
+        { "a name that cannot be looked up", true, false, EACCES, std::errc::permission_denied, "" },
+    };
+    for (const auto& row : table) {
+        const std::string caseless = dir.file("Spliter1.txt");
+        const std::string second = dir.file("Spliter2.txt");
+        SplitFolderView view;
+        view.list = [&](const std::string& folder) -> std::optional<std::vector<std::string>> {
+            if (!row.listable)
+                return std::nullopt;
+            return realSplitFolderView().list(folder);
+        };
+        view.identify = [&](const std::string& path, FileIdentity& identity) {
+            if (path == caseless && row.caseless) {
+                identity = inputIdentity;
+                return 0;
+            }
+            if (path == second && row.secondLookup != 0)
+                return row.secondLookup;
+            return identifyFile(path, identity);
+        };
+        SplitParams params { input, 2, "Spliter", dir.path() };
+        params.view = &view;
+
+        const auto failure = checkSplit(params, isExistingFile);
+        if (row.refusedInCheck.empty()) {
+            EXPECT_FALSE(failure) << row.name;
+        } else {
+            ASSERT_TRUE(failure) << row.name;
+            EXPECT_EQ(failure->text, "The output file is the same file as one of the input files:\r" + row.refusedInCheck);
+        }
+
+        const auto before = quillmark::test::folderEntries(dir.path());
+        const SplitResult result = runSplit(params);
+        ASSERT_TRUE(result.error) << row.name;
+        if (row.secondLookup == 0) {
+            EXPECT_EQ(result.error->path, caseless) << row.name;
+            EXPECT_EQ(result.error->code, ToolError::outputIsInput) << row.name;
+            EXPECT_EQ(result.error->message(), caseless + ": The output file is the same file as one of the input files");
+        } else {
+            EXPECT_EQ(result.error->path, second) << row.name;
+            EXPECT_EQ(result.error->code, row.expected) << row.name;
+        }
+        EXPECT_EQ(result.fileCount, 0) << row.name;
+        EXPECT_EQ(readFile(input), items(1, 5)) << row.name;
+        EXPECT_EQ(readFile(old), "old\r\n") << row.name;
+        EXPECT_EQ(quillmark::test::folderEntries(dir.path()), before) << row.name;
+    }
+}
+
+// The files take their names only at the end, each replacing a file of that name with its permission bits kept;
+// a file of the folder that is no numbered file is never touched.
+TEST(SplitEngine, ReplacesOldFilesAtTheEndKeepingTheirPermissions)
+{
+    TempDir dir;
+    const std::string input = dir.write("list.txt", items(1, 3));
+    const std::string old = dir.write("s1.txt", "old\r\n");
+    ASSERT_EQ(::chmod(old.c_str(), 0640), 0);
+    const std::string kept = dir.write("s9.txt", "nine\r\n");
+
+    std::vector<std::string> seen;
+    struct Watch : SplitProgress
+    {
+        std::vector<std::string>* seen;
+        void fileWritten(const SplitFile& file) override { seen->push_back(readFile(file.path)); }
+    } watch;
+    watch.seen = &seen;
+    SplitParams params { input, 2, "s", dir.path() };
+    params.listFiles = false;
+    const SplitResult result = runSplit(params, watch);
+    ASSERT_FALSE(result.error) << result.error->message();
+    EXPECT_EQ(result.fileCount, 2);
+    EXPECT_TRUE(result.files.empty());
+    EXPECT_EQ(seen, (std::vector<std::string> { items(1, 2), items(3, 3) }));
+    struct stat info;
+    ASSERT_EQ(::stat(old.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(readFile(kept), "nine\r\n");
+    EXPECT_EQ(quillmark::test::folderEntries(dir.path()), (std::set<std::string> { "list.txt", "s1.txt", "s2.txt", "s9.txt" }));
 }
 
 } // namespace

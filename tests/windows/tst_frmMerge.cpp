@@ -221,6 +221,7 @@ private slots:
         frmMerge window(platform);
         add(platform, window, q(dir.write("a.txt", "a\r\n")));
         if (inputGone) {
+            dir.write("out.txt", "old\r\n");
             platform.setExisting(folder + "gone.txt", true);
             add(platform, window, folder + "gone.txt");
         }
@@ -233,7 +234,7 @@ private slots:
         QCOMPARE(caption(window), QStringLiteral("Merging address list ....."));
         QVERIFY(!enabled(window, "Command2_0"));
         if (inputGone)
-            QCOMPARE(readFile(dir.file("out.txt")), "a\r\n");
+            QCOMPARE(readFile(dir.file("out.txt")), "old\r\n"); // a failed run replaces nothing
     }
 
     void outputThatIsAnInputIsRefused()

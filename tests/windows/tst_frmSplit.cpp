@@ -322,7 +322,7 @@ private slots:
         QVERIFY(platform.boxes().isEmpty());
     }
 
-    void runFailureKeepsTheFilesFinishedSoFar()
+    void runFailureLeavesTheFolderAsItWas()
     {
         TempDir program;
         TempDir lists;
@@ -337,9 +337,8 @@ private slots:
         QCOMPARE(platform.boxes()[0].text, q(program.file("Spliter3.txt")) + ": Is a directory");
         QCOMPARE(platform.boxes()[0].style, 48);
         QCOMPARE(platform.boxes()[0].title, QStringLiteral("Extract File"));
-        QCOMPARE(entries(window),
-            QStringList({ "2 addresses to " + q(program.file("Spliter1.txt")),
-                "2 addresses to " + q(program.file("Spliter2.txt")) }));
+        QCOMPARE(entries(window), QStringList());
+        QCOMPARE(QDir(q(program.path())).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList({ "Spliter3.txt" }));
         QCOMPARE(caption(window, 0), QStringLiteral("Reading address list files ....."));
         QCOMPARE(platform.pointerChanges(), QList<bool>({ true, false }));
         QVERIFY(!enabled(window, "Command1_1"));
