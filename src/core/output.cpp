@@ -64,6 +64,8 @@ namespace {
         return error == EOPNOTSUPP || error == EISDIR || error == EINVAL || error == ENOENT;
     }
 
+    std::atomic<bool> unnamedFilesAllowed { true };
+
     // Paths below these are the system's windows onto devices and other processes' files: written in place.
     bool isSystemPath(const std::string& path)
     {
@@ -131,8 +133,8 @@ void OutputFile::openReplacement(const std::string& target)
         throwErrno(m_path);
 
     const std::string parent = parentOf(target);
-    m_fd = ::open(parent.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-    if (m_fd < 0 && noUnnamedFiles(errno)) {
+    m_fd = unnamedFilesAllowed ? ::open(parent.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666) : -1;
+    if (m_fd < 0 && (!unnamedFilesAllowed || noUnnamedFiles(errno))) {
         for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
             m_temporary = temporaryName(target);
             m_fd = ::open(m_temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
@@ -253,6 +255,11 @@ void OutputFile::close()
         abandon();
         throw;
     }
+}
+
+void allowUnnamedFiles(bool allow)
+{
+    unnamedFilesAllowed = allow;
 }
 
 void checkReplaceable(const std::string& shownPath, const std::string& target)

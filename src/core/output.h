@@ -77,6 +77,10 @@ private:
 // (a link to a missing file names the file it would create). Throws IoError (ELOOP) for a loop of links.
 std::string outputTarget(const std::string& path);
 
+// Whether Replace outputs may use unnamed files where the file system offers them (the default). Off, they take
+// the named way every file system has: the tests of that way turn it off.
+void allowUnnamedFiles(bool allow);
+
 // Whether a finished file may replace target, which shownPath names (throws IoError naming shownPath when not):
 // a folder is not replaced, nor a file the user may not write.
 void checkReplaceable(const std::string& shownPath, const std::string& target);

@@ -1,3 +1,4 @@
+#include "core/cleanup.h"
 #include "platform/QtPlatform.h"
 #include "shell/ApplicationIcon.h"
 #include "shell/frmAbout.h"
@@ -7,6 +8,8 @@
 
 int main(int argc, char** argv)
 {
+    // A write beyond the file-size limit fails like any other write and is shown as the run's error.
+    quillmark::core::ignoreFileSizeSignal();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillmark"));
     const quillmark::VersionNumbers version = quillmark::programVersion();

@@ -124,7 +124,7 @@ Result ToolWindow::runInBackground(core::ProgressSink& ui, std::function<Result(
     std::optional<Result> result;
     std::exception_ptr failure;
     m_running = true;
-    std::thread worker([&] {
+    const auto work = [&] {
         try {
             result.emplace(job(relay));
         } catch (...) {
@@ -132,9 +132,17 @@ Result ToolWindow::runInBackground(core::ProgressSink& ui, std::function<Result(
         }
         // Queued behind every progress call the job made, so the panels are up to date when the run returns.
         QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
-    });
+    };
+    std::optional<std::thread> worker;
+    try {
+        worker.emplace(work);
+    } catch (const std::system_error&) {
+        // No thread to be had: the run goes on here, with the window still until it ends.
+        work();
+    }
     loop.exec(QEventLoop::ExcludeUserInputEvents);
-    worker.join();
+    if (worker)
+        worker->join();
     m_running = false;
     if (failure)
         std::rethrow_exception(failure);

@@ -3,7 +3,12 @@
 #include "cli/Cli.h"
 #include "support/TempDir.h"
 
+#include <csignal>
 #include <fcntl.h>
+#include <fstream>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <filesystem>
 #include <sstream>
 #include <cstdio>
 #include <sys/wait.h>
@@ -57,6 +62,77 @@ CliOutcome runBuiltProgram(const std::string& name, const std::vector<std::strin
         std::fclose(peak);
     }
     return { WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(outPath), readFile(errPath), peakKiB };
+}
+
+StartedProgram::StartedProgram(const std::string& name, const std::vector<std::string>& arguments, const ProcessSetup& setup)
+{
+    char pattern[] = "/tmp/quillmark-run-XXXXXX";
+    m_folder = ::mkdtemp(pattern);
+    m_outPath = setup.stdoutPath.empty() ? m_folder + "/stdout" : setup.stdoutPath;
+    m_errPath = m_folder + "/stderr";
+    const std::string program = std::string(QUILLMARK_BIN_DIR) + "/" + name;
+    std::vector<char*> argv { const_cast<char*>(program.c_str()) };
+    for (const auto& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    m_pid = ::fork();
+    if (m_pid == 0) {
+        if (setup.stdoutPath == "-") {
+            ::close(STDOUT_FILENO);
+        } else {
+            const int out = ::open(m_outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::dup2(out, STDOUT_FILENO);
+        }
+        const int err = ::open(m_errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(err, STDERR_FILENO);
+        if (setup.fileSizeLimit >= 0) {
+            const rlimit limit { static_cast<rlim_t>(setup.fileSizeLimit), static_cast<rlim_t>(setup.fileSizeLimit) };
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        // The test's own blocked or ignored signals are not the program's.
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        for (const int signal : { SIGINT, SIGTERM, SIGHUP, SIGXFSZ, SIGPIPE })
+            std::signal(signal, SIG_DFL);
+        ::execv(program.c_str(), argv.data());
+        ::_exit(127);
+    }
+}
+
+StartedProgram::~StartedProgram()
+{
+    if (!m_reaped && m_pid > 0) {
+        ::kill(m_pid, SIGKILL);
+        ::waitpid(m_pid, nullptr, 0);
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(m_folder, ignored);
+}
+
+long long StartedProgram::bytesRead() const
+{
+    std::ifstream io("/proc/" + std::to_string(m_pid) + "/io");
+    std::string key;
+    long long value = 0;
+    while (io >> key >> value) {
+        if (key == "rchar:")
+            return value;
+    }
+    return -1;
+}
+
+CliOutcome StartedProgram::wait()
+{
+    int status = 0;
+    ::waitpid(m_pid, &status, 0);
+    m_reaped = true;
+    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    std::ifstream out(m_outPath, std::ios::binary), err(m_errPath, std::ios::binary);
+    std::ostringstream outText, errText;
+    outText << out.rdbuf();
+    errText << err.rdbuf();
+    return { code, outText.str(), errText.str() };
 }
 
 } // namespace quillmark::test

@@ -22,6 +22,34 @@ CliOutcome runCli(const std::vector<std::string>& arguments);
 CliOutcome runBuiltProgram(
     const std::string& name, const std::vector<std::string>& arguments, const std::string& workingDir = {});
 
+// How a program started directly (not through the launcher) finds its standard streams and limits.
+struct ProcessSetup
+{
+    std::string stdoutPath; // empty: a file of the runner's; "-": closed
+    long fileSizeLimit = -1; // RLIMIT_FSIZE in bytes, -1 unlimited
+};
+
+// A built program started as a child of the test with an argument list; wait() reaps it.
+class StartedProgram
+{
+public:
+    StartedProgram(const std::string& name, const std::vector<std::string>& arguments, const ProcessSetup& setup = {});
+    ~StartedProgram();
+    StartedProgram(const StartedProgram&) = delete;
+    StartedProgram& operator=(const StartedProgram&) = delete;
+
+    int pid() const { return m_pid; }
+    // Bytes the program has read so far (from /proc), or -1 once it has ended.
+    long long bytesRead() const;
+    // Waits for the end: the exit status, or 128 + the signal that ended it. out and err hold what it wrote.
+    CliOutcome wait();
+
+private:
+    int m_pid = -1;
+    std::string m_folder, m_outPath, m_errPath;
+    bool m_reaped = false;
+};
+
 // runBuiltProgram for quillmark-cli.
 CliOutcome runCliProgram(const std::vector<std::string>& arguments);
 
