@@ -77,14 +77,16 @@ StartedProgram::StartedProgram(const std::string& name, const std::vector<std::s
     argv.push_back(nullptr);
     m_pid = ::fork();
     if (m_pid == 0) {
+        const int err = ::open(m_errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(err, STDERR_FILENO);
+        ::close(err);
         if (setup.stdoutPath == "-") {
             ::close(STDOUT_FILENO);
         } else {
             const int out = ::open(m_outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             ::dup2(out, STDOUT_FILENO);
+            ::close(out);
         }
-        const int err = ::open(m_errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(err, STDERR_FILENO);
         if (setup.fileSizeLimit >= 0) {
             const rlimit limit { static_cast<rlim_t>(setup.fileSizeLimit), static_cast<rlim_t>(setup.fileSizeLimit) };
             ::setrlimit(RLIMIT_FSIZE, &limit);
@@ -128,9 +130,13 @@ CliOutcome StartedProgram::wait()
     ::waitpid(m_pid, &status, 0);
     m_reaped = true;
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    std::ifstream out(m_outPath, std::ios::binary), err(m_errPath, std::ios::binary);
     std::ostringstream outText, errText;
-    outText << out.rdbuf();
+    // Only a file of the runner's own is read back: a device such as /dev/full would never end.
+    if (m_outPath.rfind(m_folder + "/", 0) == 0) {
+        std::ifstream out(m_outPath, std::ios::binary);
+        outText << out.rdbuf();
+    }
+    std::ifstream err(m_errPath, std::ios::binary);
     errText << err.rdbuf();
     return { code, outText.str(), errText.str() };
 }
