@@ -100,6 +100,14 @@ void installSignalCleanup()
             // Holding the lock afterwards keeps a run from registering anything new while the process ends.
             removeRegisteredFiles();
             registryLock().lock();
+            // Ended by the signal itself, not by an exit status that looks like it: a shell running a loop of
+            // commands then stops the loop on Ctrl-C, as it would for any program.
+            std::signal(signal, SIG_DFL);
+            sigset_t own;
+            sigemptyset(&own);
+            sigaddset(&own, signal);
+            pthread_sigmask(SIG_UNBLOCK, &own, nullptr);
+            ::raise(signal);
             ::_exit(128 + signal);
         }).detach();
     } catch (const std::exception&) {

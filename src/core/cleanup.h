@@ -21,8 +21,8 @@ void removeFolderOfFiles(const std::string& path) noexcept;
 void removeRegisteredFiles() noexcept;
 
 // For the command-line programs, first thing in main, before any thread is started: SIGINT, SIGTERM and SIGHUP
-// are taken by a thread of their own, which removes the registered files and ends the process with status
-// 128 + the signal's number (130 for Ctrl-C, 143 for SIGTERM). SIGXFSZ is ignored, so a write beyond the file-size
+// are taken by a thread of their own, which removes the registered files and then ends the process by that signal
+// (a shell shows status 130 for Ctrl-C, 143 for SIGTERM). SIGXFSZ is ignored, so a write beyond the file-size
 // limit fails with "File too large" instead of killing the process.
 void installSignalCleanup();
 
