@@ -279,7 +279,6 @@ void checkReplaceable(const std::string& shownPath, const std::string& target)
 void replaceWith(const std::string& staged, const std::string& shownPath)
 {
     const std::string target = outputTarget(shownPath);
-    checkReplaceable(shownPath, target);
     struct stat old;
     const bool exists = ::stat(target.c_str(), &old) == 0;
     // What is no ordinary file (a device, a FIFO) takes the bytes in place, as a plain write would give them.

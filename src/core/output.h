@@ -85,7 +85,8 @@ void allowUnnamedFiles(bool allow);
 // a folder is not replaced, nor a file the user may not write.
 void checkReplaceable(const std::string& shownPath, const std::string& target);
 
-// Puts the finished file staged (a file of the run's own) in place under shownPath's target, in one step: links
+// Puts the finished file staged (a file of the run's own) in place under shownPath's target, in one step (the
+// caller has made sure with checkReplaceable() that it may): links
 // followed, the replaced file's permission bits kept, copied when the two are on different file systems. What is
 // no ordinary file (a device, a FIFO) is written in place.
 void replaceWith(const std::string& staged, const std::string& shownPath);
