@@ -31,7 +31,8 @@ constexpr const char* kUsage
       "  Sorts the lines of input by bytes start to start+length-1 (1-based, default 1,30), ties by the whole\n"
       "  line, in unsigned byte order. Writes every distinct line once to output and every further copy to\n"
       "  duplicates, lines ended CR LF; blank lines are dropped. /M sets the memory budget (default a quarter\n"
-      "  of the physical memory); above it, sorted runs go to temporary files beside the output.\n";
+      "  of the physical memory); above it, sorted runs go to temporary files beside the output. /O may name\n"
+      "  the input (sorted in place); /D may name neither the output nor the input.\n";
 
 std::optional<std::size_t> parseNumber(std::string_view text)
 {
