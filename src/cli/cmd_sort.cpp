@@ -4,28 +4,9 @@
 
 #include <filesystem>
 #include <ostream>
-#include <unistd.h>
 
 namespace quillmark::cli {
 namespace {
-
-// The program deletes the work files when it ends; a single command ends with its run.
-class WorkFilesRemoval
-{
-public:
-    explicit WorkFilesRemoval(const core::SortWorkFiles& files)
-        : m_files(files)
-    {
-    }
-    ~WorkFilesRemoval()
-    {
-        ::unlink(m_files.mergeListPath.c_str());
-        ::unlink(m_files.dupListPath.c_str());
-    }
-
-private:
-    const core::SortWorkFiles& m_files;
-};
 
 std::string workingDirectory()
 {
@@ -60,7 +41,8 @@ Runner setupSort(CLI::App& app)
         run.inputs = options->params.inputs;
         run.files = core::sortWorkFiles(options->params.outputText, here);
         run.memoryBudget = options->memory;
-        const WorkFilesRemoval removal(run.files);
+        // The program deletes the work files when it ends; a single command ends with its run.
+        run.removeWorkFiles = true;
         const core::SortResult result = core::runSort(run);
         if (result.error)
             return context.fail(core::kSortErrorTitle, *result.error);

@@ -1,6 +1,7 @@
 #include "core/error.h"
 
 #include <cerrno>
+#include <new>
 
 namespace quillmark::core {
 
@@ -32,10 +33,31 @@ const std::error_category& toolErrorCategory()
         {
             if (value == static_cast<int>(ToolError::outputIsInput))
                 return "The output file is the same file as one of the input files";
+            if (value == static_cast<int>(ToolError::workFileInUse))
+                return "The work file is in use by another sort";
+            if (value == static_cast<int>(ToolError::unexpectedFailure))
+                return "The run stopped on an unexpected failure";
             return "Unknown error";
         }
     } category;
     return category;
+}
+
+RunError currentRunError(const std::string& path)
+{
+    try {
+        throw;
+    } catch (const IoError& failure) {
+        return failure.error();
+    } catch (const std::bad_alloc&) {
+        return { path, std::make_error_code(std::errc::not_enough_memory) };
+    } catch (const std::length_error&) {
+        return { path, std::make_error_code(std::errc::not_enough_memory) };
+    } catch (const std::system_error& failure) {
+        return { path, failure.code() };
+    } catch (...) {
+        return { path, make_error_code(ToolError::unexpectedFailure) };
+    }
 }
 
 void throwErrno(const std::string& path)

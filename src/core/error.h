@@ -32,12 +32,18 @@ private:
 // Failures of the tools' own rules, as error codes beside the system's.
 enum class ToolError {
     outputIsInput = 1, // the file a run would replace is one of its inputs
+    workFileInUse = 2, // another run of the Sort tool holds the work file
+    unexpectedFailure = 3, // a failure that is none of the above (a library's exception the run did not expect)
 };
 const std::error_category& toolErrorCategory();
 inline std::error_code make_error_code(ToolError error)
 {
     return { static_cast<int>(error), toolErrorCategory() };
 }
+
+// Inside a catch block: the failure being handled as a RunError. An IoError gives its own; a shortage of memory,
+// a system error (such as a thread that could not be started) and anything else give their code for path.
+RunError currentRunError(const std::string& path);
 
 // Throws IoError for path with the current errno.
 [[noreturn]] void throwErrno(const std::string& path);

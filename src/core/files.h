@@ -28,6 +28,12 @@ int identifyFile(const std::string& path, FileIdentity& identity);
 // True when a and b name the same existing file, whatever the names (links, relative paths, hard links).
 bool isSameFile(const std::string& a, const std::string& b);
 
+// True when a write under a and a write under b land in the same file: the same existing file (by identity), or,
+// for a file not made yet, the same name in the same folder (by the folder's identity). followA and followB say
+// whether a write under that name follows a symbolic link at it (an output does, a dangling link to the file
+// it would create too) or lands on the name itself (a work file, opened without following a link).
+bool sameWriteTarget(const std::string& a, bool followA, const std::string& b, bool followB);
+
 // The first of inputs that is the same file as output, if any. Writing that output would truncate the input
 // before it is read.
 std::optional<std::string> inputSameAsOutput(const std::string& output, const std::vector<std::string>& inputs);

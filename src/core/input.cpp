@@ -71,6 +71,22 @@ InputFile::InputFile(std::string path)
 #endif
 }
 
+InputFile::InputFile(int descriptor, std::string path)
+    : m_path(std::move(path))
+    , m_fd(descriptor)
+{
+    struct stat info;
+    if (::fstat(m_fd, &info) != 0 || ::lseek(m_fd, 0, SEEK_SET) != 0) {
+        const int saved = errno;
+        close();
+        throw IoError(m_path, std::error_code(saved, std::generic_category()));
+    }
+    m_size = static_cast<std::int64_t>(info.st_size);
+#ifdef POSIX_FADV_SEQUENTIAL
+    ::posix_fadvise(m_fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+#endif
+}
+
 InputFile::~InputFile()
 {
     close();

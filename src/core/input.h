@@ -17,6 +17,9 @@ class InputFile
 {
 public:
     explicit InputFile(std::string path);
+    // Takes over an open descriptor of an ordinary file and reads it from its start; path names it in errors.
+    // The descriptor is closed with the file, also when this throws.
+    InputFile(int descriptor, std::string path);
     ~InputFile();
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;

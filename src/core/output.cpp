@@ -137,13 +137,18 @@ void OutputFile::openReplacement(const std::string& target)
     if (m_fd < 0 && (!unnamedFilesAllowed || noUnnamedFiles(errno))) {
         for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
             m_temporary = temporaryName(target);
-            m_fd = ::open(m_temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-            if (m_fd < 0 && errno != EEXIST)
-                break;
-        }
-        if (m_fd >= 0)
+            // Registered before it exists, so a signal never finds the name unregistered.
             m_cleanupId = registerCleanup(m_temporary);
-        else
+            m_fd = ::open(m_temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            if (m_fd < 0) {
+                const int error = errno;
+                unregisterCleanup(m_cleanupId);
+                errno = error;
+                if (error != EEXIST)
+                    break;
+            }
+        }
+        if (m_fd < 0)
             m_temporary.clear();
     }
     if (m_fd < 0)
@@ -230,14 +235,18 @@ void OutputFile::close()
             const std::string fdPath = "/proc/self/fd/" + std::to_string(m_fd);
             for (int attempt = 0; attempt < 100; ++attempt) {
                 std::string name = temporaryName(m_target);
+                // Registered before it exists, so a signal never finds the name unregistered.
+                const std::uint64_t id = registerCleanup(name);
                 if (::linkat(AT_FDCWD, fdPath.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0
                     || ::linkat(m_fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0) {
                     m_temporary = std::move(name);
-                    m_cleanupId = registerCleanup(m_temporary);
+                    m_cleanupId = id;
                     break;
                 }
-                if (errno != EEXIST)
-                    throwErrno(m_path);
+                const int error = errno;
+                unregisterCleanup(id);
+                if (error != EEXIST)
+                    throw IoError(m_path, std::error_code(error, std::generic_category()));
             }
             if (m_temporary.empty())
                 throw IoError(m_path, std::make_error_code(std::errc::file_exists));

@@ -1,9 +1,12 @@
 #include "core/sort_tool.h"
 
+#include "core/cleanup.h"
 #include "core/input.h"
 #include "core/output.h"
 
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -63,8 +66,10 @@ std::optional<CheckFailure> checkSort(const SortParams& params, const std::strin
                 kSortCheckTitle };
     }
     // The work files are replaced by every run and deleted when the program ends: no place for the sorted list.
+    // The output follows a link at its name; the work files are opened without following one.
     if (files.sortFileName == kMergeListName || files.sortFileName == kDupListName
-        || isSameFile(files.outputPath, files.mergeListPath) || isSameFile(files.outputPath, files.dupListPath))
+        || sameWriteTarget(files.outputPath, true, files.mergeListPath, false)
+        || sameWriteTarget(files.outputPath, true, files.dupListPath, false))
         return CheckFailure { "The output file cannot be a work file of the sort:\r" + params.outputText, kExclamation,
             kSortCheckTitle };
     return std::nullopt;
@@ -72,9 +77,100 @@ std::optional<CheckFailure> checkSort(const SortParams& params, const std::strin
 
 namespace {
 
-// Appends the whole input to the output: by the kernel's own copy where the file systems allow it, in
-// blocks through memory otherwise. The output has nothing buffered.
-void appendFile(const std::string& path, OutputFile& output, std::vector<char>& block, bool& kernelCopy)
+// The merge work file, held for the run: opened without following a link at its name, locked against every
+// other run of the tool, and only then emptied, so a second run into the same folder is refused instead of
+// mixing its inputs with these. The lock goes with the descriptor: a file left by a run that was killed is
+// taken over as usual.
+class MergeList
+{
+public:
+    explicit MergeList(std::string path)
+        : m_path(std::move(path))
+    {
+        m_fd = ::open(m_path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (m_fd < 0)
+            throwErrno(m_path);
+        struct stat info;
+        if (::fstat(m_fd, &info) != 0)
+            fail(std::error_code(errno, std::generic_category()));
+        if (!S_ISREG(info.st_mode))
+            fail(std::make_error_code(std::errc::operation_not_supported));
+        while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+            if (errno == EWOULDBLOCK)
+                fail(make_error_code(ToolError::workFileInUse));
+            if (errno != EINTR)
+                fail(std::error_code(errno, std::generic_category()));
+        }
+        if (::ftruncate(m_fd, 0) != 0)
+            fail(std::error_code(errno, std::generic_category()));
+    }
+    ~MergeList() { ::close(m_fd); }
+    MergeList(const MergeList&) = delete;
+    MergeList& operator=(const MergeList&) = delete;
+
+    int descriptor() const { return m_fd; }
+
+    void write(const char* data, std::size_t size)
+    {
+        while (size > 0) {
+            const ssize_t done = ::write(m_fd, data, size);
+            if (done < 0) {
+                if (errno == EINTR)
+                    continue;
+                throwErrno(m_path);
+            }
+            data += done;
+            size -= static_cast<std::size_t>(done);
+        }
+    }
+
+private:
+    [[noreturn]] void fail(std::error_code code)
+    {
+        ::close(m_fd);
+        throw IoError(m_path, code);
+    }
+
+    std::string m_path;
+    int m_fd = -1;
+};
+
+// The command line's work files, registered for removal by a signal while the run holds them and removed when
+// it ends, before the lock is let go: another run may create them anew the moment it has gone.
+class WorkFilesRemoval
+{
+public:
+    WorkFilesRemoval(const SortWorkFiles& files, bool active)
+        : m_files(files)
+        , m_active(active)
+    {
+        if (m_active) {
+            m_mergeList = registerCleanup(m_files.mergeListPath);
+            m_dupList = registerCleanup(m_files.dupListPath);
+        }
+    }
+    ~WorkFilesRemoval()
+    {
+        if (!m_active)
+            return;
+        unregisterCleanup(m_mergeList);
+        unregisterCleanup(m_dupList);
+        ::unlink(m_files.mergeListPath.c_str());
+        ::unlink(m_files.dupListPath.c_str());
+    }
+    WorkFilesRemoval(const WorkFilesRemoval&) = delete;
+    WorkFilesRemoval& operator=(const WorkFilesRemoval&) = delete;
+
+private:
+    const SortWorkFiles& m_files;
+    bool m_active;
+    std::uint64_t m_mergeList = 0;
+    std::uint64_t m_dupList = 0;
+};
+
+// Appends the whole input to the work file: by the kernel's own copy where the file systems allow it, in
+// blocks through memory otherwise.
+void appendFile(const std::string& path, MergeList& output, std::vector<char>& block, bool& kernelCopy)
 {
     InputFile input(path);
     while (kernelCopy) {
@@ -96,7 +192,7 @@ void appendFile(const std::string& path, OutputFile& output, std::vector<char>& 
         const std::size_t got = input.read(block.data(), block.size());
         if (got == 0)
             break;
-        output.write(std::string_view(block.data(), got));
+        output.write(block.data(), got);
     }
     input.close();
 }
@@ -107,32 +203,33 @@ SortResult runSort(const SortRunParams& params, ProgressSink& progress)
 {
     SortResult result;
     try {
-        OutputFile mergeList(params.files.mergeListPath, 0);
-        std::vector<char> block(kReadBufferSize * 4);
-        // Blocks, not the kernel's copy: on ext4 the kernel copies through the page cache, and more slowly.
-        bool kernelCopy = false;
-        for (const auto& input : params.inputs)
-            appendFile(input, mergeList, block, kernelCopy);
-        mergeList.close();
-    } catch (const IoError& failure) {
-        result.error = failure.error();
-        return result;
-    } catch (const std::bad_alloc&) {
-        result.error = RunError { params.files.mergeListPath, std::make_error_code(std::errc::not_enough_memory) };
-        return result;
-    }
-    progress.phase(1);
+        MergeList mergeList(params.files.mergeListPath);
+        const WorkFilesRemoval removal(params.files, params.removeWorkFiles);
+        {
+            std::vector<char> block(kReadBufferSize * 4);
+            // Blocks, not the kernel's copy: on ext4 the kernel copies through the page cache, and more slowly.
+            bool kernelCopy = false;
+            for (const auto& input : params.inputs)
+                appendFile(input, mergeList, block, kernelCopy);
+        }
+        progress.phase(1);
 
-    SorterParams sorter;
-    sorter.inputPath = params.files.mergeListPath;
-    sorter.outputPath = params.files.outputPath;
-    sorter.duplicatesPath = params.files.dupListPath;
-    sorter.memoryBudget = params.memoryBudget;
-    sorter.threads = params.threads;
-    const SorterResult sorted = runSorter(sorter);
-    result.written = sorted.written;
-    result.duplicates = sorted.duplicates;
-    result.error = sorted.error;
+        SorterParams sorter;
+        sorter.inputPath = params.files.mergeListPath;
+        // Read through the locked descriptor: what the sorter reads is what this run wrote.
+        sorter.inputDescriptor = mergeList.descriptor();
+        sorter.outputPath = params.files.outputPath;
+        sorter.duplicatesPath = params.files.dupListPath;
+        sorter.duplicatesKind = OutputKind::WorkFile;
+        sorter.memoryBudget = params.memoryBudget;
+        sorter.threads = params.threads;
+        const SorterResult sorted = runSorter(sorter);
+        result.written = sorted.written;
+        result.duplicates = sorted.duplicates;
+        result.error = sorted.error;
+    } catch (...) {
+        result.error = currentRunError(params.files.mergeListPath);
+    }
     return result;
 }
 

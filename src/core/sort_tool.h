@@ -49,7 +49,8 @@ struct SortParams
 
 // The checks before a run, in order: the output text's folder part names an existing directory ("" passes: the
 // working directory); there is at least one input; each input is an existing file; then neither the output nor
-// a work file of this run may be an input, and the output may not be a work file. The first failure, or nothing.
+// a work file of this run may be an input, and the output may not land on a work file (by its name, a second
+// name of it, or a link to it, a dangling one too). The first failure, or nothing.
 // isFile and isDirectory are the lookups of the caller (the window's platform, or the command line's own).
 std::optional<CheckFailure> checkSort(const SortParams& params, const std::string& workingDirectory,
     const FileLookup& isFile, const FileLookup& isDirectory);
@@ -60,6 +61,9 @@ struct SortRunParams
     SortWorkFiles files;
     std::size_t memoryBudget = 0; // the sorter's, 0 for its default
     unsigned threads = 0;
+    // The command line removes the work files when the run ends, and when a signal ends the program during the
+    // run; the window keeps them until the program ends.
+    bool removeWorkFiles = false;
 };
 
 struct SortResult
@@ -72,6 +76,10 @@ struct SortResult
 // The run: "merglist.tmp" created anew and filled with every input's bytes in list order, streamed in blocks;
 // phase(1) once it is complete; then the sorter from "merglist.tmp" to the output and "duplist.tmp". Nothing is
 // reported as done unless every step succeeded: the first failure stops the run and comes back as the error.
+// The work files are opened without following a link at their names (a link there fails the run, naming the
+// work file), and "merglist.tmp" is locked for the whole run before it is emptied: a second run into the same
+// folder fails with ToolError::workFileInUse and leaves both work files alone. The sorted output replaces the
+// old one only when the run succeeds.
 SortResult runSort(const SortRunParams& params, ProgressSink& progress = nullProgress());
 
 } // namespace quillmark::core

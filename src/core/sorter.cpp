@@ -1,5 +1,6 @@
 #include "core/sorter.h"
 
+#include "core/cleanup.h"
 #include "core/files.h"
 #include "core/input.h"
 #include "core/output.h"
@@ -9,6 +10,7 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <memory>
 #include <sys/mman.h>
@@ -318,30 +320,36 @@ unsigned workerCount(unsigned requested)
     return std::clamp(std::thread::hardware_concurrency(), 1u, 2u);
 }
 
-// Runs f(0) .. f(parts-1), the first on this thread.
+// Runs f(0) .. f(parts-1), the first on this thread. A thread that cannot be started fails the whole like a
+// failing part does (std::system_error), once the threads already started have ended.
 template <class F> void inParallel(unsigned parts, F&& f)
 {
+    std::vector<std::exception_ptr> failures(parts);
     std::vector<std::thread> others;
-    std::exception_ptr failure;
-    for (unsigned p = 1; p < parts; ++p)
-        others.emplace_back([&, p] {
-            try {
-                f(p);
-            } catch (...) {
-                failure = std::current_exception();
-            }
-        });
-    try {
-        f(0);
-    } catch (...) {
+    others.reserve(parts);
+    const auto joinAll = [&] {
         for (auto& t : others)
             t.join();
+    };
+    try {
+        for (unsigned p = 1; p < parts; ++p)
+            others.emplace_back([&, p] {
+                try {
+                    f(p);
+                } catch (...) {
+                    failures[p] = std::current_exception();
+                }
+            });
+        f(0);
+    } catch (...) {
+        joinAll();
         throw;
     }
-    for (auto& t : others)
-        t.join();
-    if (failure)
-        std::rethrow_exception(failure);
+    joinAll();
+    for (const auto& failure : failures) {
+        if (failure)
+            std::rethrow_exception(failure);
+    }
 }
 
 // Where sorted lines go: the output and the duplicates file, or one run file that keeps every copy.
@@ -358,7 +366,7 @@ class FinalSink : public LineSink
 public:
     FinalSink(const SorterParams& params, SorterResult& result)
         : m_output(params.outputPath)
-        , m_duplicates(params.duplicatesPath)
+        , m_duplicates(params.duplicatesPath, kWriteBufferSize, params.duplicatesKind)
         , m_result(result)
     {
     }
@@ -388,10 +396,14 @@ public:
         }
     }
 
+    // Both files are written out before either replaces its old one, and the output goes last: a failure on the
+    // way leaves the old output as it was (the destructor drops what was not put in place).
     void close()
     {
-        m_output.close();
+        m_output.flush();
+        m_duplicates.flush();
         m_duplicates.close();
+        m_output.close();
     }
 
 private:
@@ -402,57 +414,94 @@ private:
     bool m_hasLast = false;
 };
 
-class RunSink : public LineSink
+// A sorted run on disk, every copy of a line kept. It is an unnamed file in the output's folder, known only by its
+// descriptor, so that nothing of it outlives the sort however the sort ends, a kill included; no file of an
+// earlier sort is ever read as one. Where the file system has no unnamed files, a named one is made and its name
+// removed at once. Failures name the output, whose folder is where the runs must go.
+class SpillFile : public LineSink
 {
 public:
-    explicit RunSink(const std::string& path)
-        : m_file(path)
+    SpillFile(const std::string& folder, const std::string& shownPath)
+        : m_shownPath(shownPath)
+        , m_buffer(new char[kWriteBufferSize])
     {
+        m_fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (m_fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+            std::string name = (folder == "/" ? std::string() : folder) + "/.sortrun-XXXXXX";
+            m_fd = ::mkostemp(name.data(), O_CLOEXEC);
+            if (m_fd >= 0) {
+                const std::uint64_t cleanup = registerCleanup(name);
+                ::unlink(name.c_str());
+                unregisterCleanup(cleanup);
+            }
+        }
+        if (m_fd < 0)
+            throwErrno(m_shownPath);
     }
-    void add(std::string_view line) override { m_file.writeLine(line); }
-    void close() { m_file.close(); }
+    ~SpillFile()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    SpillFile(const SpillFile&) = delete;
+    SpillFile& operator=(const SpillFile&) = delete;
+
+    void add(std::string_view line) override
+    {
+        if (kWriteBufferSize - m_used < line.size() + 2) {
+            flush();
+            if (line.size() + 2 > kWriteBufferSize) {
+                writeAll(line.data(), line.size());
+                writeAll("\r\n", 2);
+                return;
+            }
+        }
+        std::memcpy(m_buffer.get() + m_used, line.data(), line.size());
+        m_used += line.size();
+        m_buffer[m_used++] = '\r';
+        m_buffer[m_used++] = '\n';
+    }
+
+    // Writes what is buffered and hands the run over, to be read from its start.
+    std::unique_ptr<InputFile> finish()
+    {
+        flush();
+        m_buffer.reset();
+        return std::make_unique<InputFile>(std::exchange(m_fd, -1), m_shownPath);
+    }
 
 private:
-    OutputFile m_file;
+    void flush()
+    {
+        writeAll(m_buffer.get(), m_used);
+        m_used = 0;
+    }
+
+    void writeAll(const char* data, std::size_t size)
+    {
+        while (size > 0) {
+            const ssize_t done = ::write(m_fd, data, size);
+            if (done < 0) {
+                if (errno == EINTR)
+                    continue;
+                throwErrno(m_shownPath);
+            }
+            data += done;
+            size -= static_cast<std::size_t>(done);
+        }
+    }
+
+    std::string m_shownPath;
+    int m_fd = -1;
+    std::unique_ptr<char[]> m_buffer;
+    std::size_t m_used = 0;
 };
 
-// Temporary run files beside the output, removed when the sort ends however it ends.
-class RunFiles
+// A run waiting to be merged, and how many merges made it: runs of one level hold about the same number of lines.
+struct PendingRun
 {
-public:
-    explicit RunFiles(const std::string& outputPath)
-        : m_outputPath(outputPath)
-    {
-        const std::filesystem::path parent = std::filesystem::path(outputPath).parent_path();
-        m_pattern = (parent.empty() ? std::string(".") : parent.string()) + "/.sortrun-XXXXXX";
-    }
-    ~RunFiles()
-    {
-        for (const auto& path : m_paths)
-            ::unlink(path.c_str());
-    }
-
-    std::string create()
-    {
-        std::string path = m_pattern;
-        const int fd = ::mkstemp(path.data());
-        if (fd < 0)
-            throwErrno(m_outputPath); // the output's folder is where the runs must go
-        ::close(fd);
-        m_paths.push_back(path);
-        return path;
-    }
-
-    void remove(const std::string& path)
-    {
-        ::unlink(path.c_str());
-        m_paths.erase(std::find(m_paths.begin(), m_paths.end(), path));
-    }
-
-private:
-    std::string m_outputPath;
-    std::string m_pattern;
-    std::vector<std::string> m_paths;
+    std::unique_ptr<InputFile> file;
+    unsigned level = 0;
 };
 
 // Where chunks of whole lines come from.
@@ -676,7 +725,7 @@ SortedChunk sortChunk(
     return chunk;
 }
 
-void writeChunk(const char* data, const SortedChunk& chunk, FinalSink* final, RunSink* run)
+void writeChunk(const char* data, const SortedChunk& chunk, FinalSink* final, LineSink* run)
 {
     const Record* records = chunk.records;
     std::string_view previous;
@@ -692,8 +741,9 @@ void writeChunk(const char* data, const SortedChunk& chunk, FinalSink* final, Ru
     }
 }
 
-// Merges sorted run files into the sink, smallest line first; equal lines keep coming one after the other.
-void mergeRuns(const std::vector<std::string>& runs, LineSink& sink, const SortKey& key, std::size_t bufferSize)
+// Merges sorted runs into the sink, smallest line first; equal lines keep coming one after the other. Each run's
+// file is closed as soon as it is used up.
+void mergeRuns(std::vector<PendingRun> runs, LineSink& sink, const SortKey& key, std::size_t bufferSize)
 {
     struct Cursor
     {
@@ -703,9 +753,9 @@ void mergeRuns(const std::vector<std::string>& runs, LineSink& sink, const SortK
     };
     std::vector<Cursor> cursors;
     cursors.reserve(runs.size());
-    for (const auto& path : runs) {
+    for (auto& run : runs) {
         Cursor c;
-        c.file = std::make_unique<InputFile>(path);
+        c.file = std::move(run.file);
         // A run starts with whatever line sorted first, which may well begin with the bytes of a byte-order mark.
         c.reader = std::make_unique<LineReader>(*c.file, bufferSize, ByteOrderMark::Keep);
         if (c.reader->next(c.line))
@@ -732,14 +782,19 @@ void mergeRuns(const std::vector<std::string>& runs, LineSink& sink, const SortK
     }
 }
 
-bool samePath(const std::string& a, const std::string& b)
+// Merges the last count runs into one run of the next level.
+void mergeLastRuns(std::vector<PendingRun>& runs, std::size_t count, const std::string& folder,
+    const SorterParams& params, std::size_t bufferSize)
 {
-    if (a == b)
-        return true;
-    std::error_code ignored;
-    const auto ca = std::filesystem::weakly_canonical(a, ignored);
-    const auto cb = std::filesystem::weakly_canonical(b, ignored);
-    return (!ca.empty() && ca == cb) || isSameFile(a, b);
+    std::vector<PendingRun> group(
+        std::make_move_iterator(runs.end() - static_cast<std::ptrdiff_t>(count)), std::make_move_iterator(runs.end()));
+    runs.resize(runs.size() - count);
+    unsigned level = 0;
+    for (const auto& run : group)
+        level = std::max(level, run.level);
+    SpillFile merged(folder, params.outputPath);
+    mergeRuns(std::move(group), merged, params.key, bufferSize);
+    runs.push_back({ merged.finish(), level + 1 });
 }
 
 } // namespace
@@ -750,74 +805,81 @@ SorterResult runSorter(const SorterParams& params, ProgressSink& progress)
     try {
         if (params.key.start == 0)
             throw IoError("/K", std::make_error_code(std::errc::invalid_argument));
-        if (!params.outputPath.empty() && samePath(params.outputPath, params.duplicatesPath))
+        if (params.outputPath.empty())
+            throw IoError("", std::make_error_code(std::errc::no_such_file_or_directory));
+        // Two writes into one file would mix their lines, and a duplicates file replacing the input would lose it.
+        const bool followDuplicates = params.duplicatesKind == OutputKind::Replace;
+        if (sameWriteTarget(params.outputPath, true, params.duplicatesPath, followDuplicates))
             throw IoError(params.duplicatesPath, std::make_error_code(std::errc::invalid_argument));
+        if (sameWriteTarget(params.duplicatesPath, followDuplicates, params.inputPath, true))
+            throw IoError(params.duplicatesPath, make_error_code(ToolError::outputIsInput));
         const std::size_t budget = params.memoryBudget ? params.memoryBudget : defaultMemoryBudget();
         const unsigned workers = workerCount(params.threads);
         // Half the budget for line bytes at most; the records take the rest.
         const std::size_t dataLimit = std::clamp<std::size_t>(budget / 2, 64, kMaxChunkBytes);
+        const std::size_t fanIn = std::clamp<std::size_t>(budget / (64 << 10), 2, 64);
+        const std::filesystem::path parent = std::filesystem::path(params.outputPath).parent_path();
+        const std::string spillFolder = parent.empty() ? std::string(".") : parent.string();
 
-        InputFile input(params.inputPath);
+        std::unique_ptr<InputFile> input;
+        if (params.inputDescriptor >= 0) {
+            const int own = ::fcntl(params.inputDescriptor, F_DUPFD_CLOEXEC, 0);
+            if (own < 0)
+                throwErrno(params.inputPath);
+            input = std::make_unique<InputFile>(own, params.inputPath);
+        } else {
+            input = std::make_unique<InputFile>(params.inputPath);
+        }
         // The input is read, never mapped: a file that another program shortens during the sort must give an
         // error or its bytes as read, not bring the program down.
-        std::unique_ptr<ChunkSource> source = std::make_unique<ChunkReader>(input, dataLimit);
+        std::unique_ptr<ChunkSource> source = std::make_unique<ChunkReader>(*input, dataLimit);
         ChunkSource& reader = *source;
-        RunFiles runFiles(params.outputPath);
-        std::vector<std::string> runs;
+        std::vector<PendingRun> runs;
         bool wroteFinal = false;
         while (reader.next()) {
-            const std::size_t room = budget > reader.size() ? budget - reader.size() : 0;
-            const std::size_t maxLines = std::max<std::size_t>(room / sizeof(Record), 1);
-            std::size_t used = 0;
-            SortedChunk chunk = sortChunk(reader.data(), reader.size(), maxLines, params.key, workers, &used);
-            reader.take(used);
-            if (runs.empty() && reader.exhausted()) {
-                // Everything fit at once: straight to the output.
-                progress.phase(1);
-                FinalSink final(params, result);
-                writeChunk(reader.data(), chunk, &final, nullptr);
-                final.close();
-                wroteFinal = true;
-                break;
+            {
+                const std::size_t room = budget > reader.size() ? budget - reader.size() : 0;
+                const std::size_t maxLines = std::max<std::size_t>(room / sizeof(Record), 1);
+                std::size_t used = 0;
+                SortedChunk chunk = sortChunk(reader.data(), reader.size(), maxLines, params.key, workers, &used);
+                reader.take(used);
+                if (runs.empty() && reader.exhausted()) {
+                    // Everything fit at once: straight to the output.
+                    progress.phase(1);
+                    FinalSink final(params, result);
+                    writeChunk(reader.data(), chunk, &final, nullptr);
+                    final.close();
+                    wroteFinal = true;
+                    break;
+                }
+                SpillFile run(spillFolder, params.outputPath);
+                writeChunk(reader.data(), chunk, nullptr, &run);
+                runs.push_back({ run.finish(), 0 });
+                ++result.runs;
             }
-            const std::string path = runFiles.create();
-            RunSink run(path);
-            writeChunk(reader.data(), chunk, nullptr, &run);
-            run.close();
-            runs.push_back(path);
-            ++result.runs;
+            // Each waiting run holds a descriptor: as soon as fanIn runs of one level wait, they become one run of
+            // the next, so however long the input, few are open at a time. The chunk's records are gone by now,
+            // and the buffers of such a merge take the other half of the budget.
+            while (runs.size() >= fanIn && runs[runs.size() - fanIn].level == runs.back().level)
+                mergeLastRuns(runs, fanIn, spillFolder, params,
+                    std::clamp<std::size_t>(budget / 2 / (fanIn + 2), 4096, kReadBufferSize));
         }
         source.reset();
-        input.close();
+        input->close();
 
         if (!wroteFinal) {
             progress.phase(1);
-            const std::size_t fanIn = std::clamp<std::size_t>(budget / (64 << 10), 2, 64);
             const std::size_t bufferSize = std::clamp<std::size_t>(budget / (fanIn + 2), 4096, kReadBufferSize);
-            while (runs.size() > fanIn) {
-                std::vector<std::string> group(runs.begin(), runs.begin() + static_cast<std::ptrdiff_t>(fanIn));
-                const std::string path = runFiles.create();
-                {
-                    RunSink merged(path);
-                    mergeRuns(group, merged, params.key, bufferSize);
-                    merged.close();
-                }
-                for (const auto& done : group)
-                    runFiles.remove(done);
-                runs.erase(runs.begin(), runs.begin() + static_cast<std::ptrdiff_t>(fanIn));
-                runs.push_back(path);
-            }
+            // The smallest runs are merged first, just enough of them for one last merge to take the rest.
+            while (runs.size() > fanIn)
+                mergeLastRuns(runs, std::min(fanIn, runs.size() - fanIn + 1), spillFolder, params, bufferSize);
             FinalSink final(params, result);
-            mergeRuns(runs, final, params.key, bufferSize);
+            mergeRuns(std::move(runs), final, params.key, bufferSize);
             final.close();
         }
         progress.phase(2);
-    } catch (const IoError& failure) {
-        result.error = failure.error();
-    } catch (const std::bad_alloc&) {
-        result.error = RunError { params.inputPath, std::make_error_code(std::errc::not_enough_memory) };
-    } catch (const std::system_error& failure) {
-        result.error = RunError { params.inputPath, failure.code() };
+    } catch (...) {
+        result.error = currentRunError(params.inputPath);
     }
     return result;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/error.h"
+#include "core/output.h"
 #include "core/progress.h"
 
 #include <cstddef>
@@ -26,7 +27,8 @@ int compareLines(std::string_view a, std::string_view b, const SortKey& key);
 // last line without a line end is a line; a UTF-8 byte-order mark at the very start is skipped). Blank lines are
 // dropped. The output gets every distinct line once, in sort order; the duplicates file gets every further copy
 // of a line, one line each, so that the two files together hold exactly the input's non-blank lines. Both are
-// written with CR LF line ends, created anew, and only opened after the whole input has been read.
+// written with CR LF line ends and only opened after the whole input has been read; both replace their files
+// only once both are complete, so a failed or killed sort leaves the old ones as they were.
 struct SorterParams
 {
     std::string inputPath;
@@ -38,6 +40,12 @@ struct SorterParams
     std::size_t memoryBudget = 0;
     // Worker threads for the in-memory sort; 0 means one per core, at most two.
     unsigned threads = 0;
+    // An open descriptor of the input, read from its start instead of opening inputPath (which then only names
+    // it in errors); the caller keeps it open. -1 opens inputPath.
+    int inputDescriptor = -1;
+    // How the duplicates file is written: replaced like the output, or, for the Sort tool's work file, written
+    // in place without following a link at its name.
+    OutputKind duplicatesKind = OutputKind::Replace;
 };
 
 struct SorterResult
@@ -53,7 +61,9 @@ std::size_t defaultMemoryBudget();
 
 // Sorts and de-duplicates as described above. Progress: phase(1) after the input has been read and sorted,
 // phase(2) when the output is complete. A failure (unreadable input, an output that cannot be created, no
-// room) comes back as the error; temporary run files are removed on every path.
+// room, a thread that cannot be started) comes back as the error. Sorted runs go to unnamed files in the
+// output's folder, known only by their descriptors, so nothing of them is left however the sort ends.
+// The duplicates file may not be the output or the input (refused with an error naming it).
 SorterResult runSorter(const SorterParams& params, ProgressSink& progress = nullProgress());
 
 } // namespace quillmark::core

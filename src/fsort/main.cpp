@@ -3,8 +3,14 @@
 //     fsort /I=merglist.tmp /O=sorted.txt /D=duplist.tmp /K=1,30 [/M=budget]
 //
 // Switches in any order; file names are taken relative to the working directory. Exit status 0 on success,
-// 1 when the sort failed (the reason on standard error), 2 with the usage text for any other command line.
+// 1 when the sort failed (the reason on standard error), 2 with the usage text for any other command line, and 2
+// with the reason for files that cannot go together: /O and /D naming one file, or /D naming the input, under
+// any of their names. /O may name the input: the input is read whole before the output replaces it.
+// Ctrl-C, SIGTERM and SIGHUP end it with 128 + the signal's number, the old output and duplicates file as they
+// were and no file of its own left behind.
 
+#include "core/cleanup.h"
+#include "core/files.h"
 #include "core/sorter.h"
 
 #include <cctype>
@@ -25,7 +31,8 @@ constexpr const char* kUsage
       "  Sorts the lines of input by bytes start to start+length-1 (1-based, default 1,30), ties by the whole\n"
       "  line, in unsigned byte order. Writes every distinct line once to output and every further copy to\n"
       "  duplicates, lines ended CR LF; blank lines are dropped. /M sets the memory budget (default a quarter\n"
-      "  of the physical memory); above it, sorted runs go to temporary files beside the output.\n";
+      "  of the physical memory); above it, sorted runs go to temporary files beside the output. /O may name\n"
+      "  the input (sorted in place); /D may name neither the output nor the input.\n";
 
 std::optional<std::size_t> parseNumber(std::string_view text)
 {
@@ -78,10 +85,22 @@ int usage()
     return 2;
 }
 
+// Files that cannot go together: a message naming them, or nothing.
+std::optional<std::string> conflictingFiles(const SorterParams& params)
+{
+    if (sameWriteTarget(params.outputPath, true, params.duplicatesPath, true))
+        return "the output file " + params.outputPath + " and the duplicates file " + params.duplicatesPath
+            + " are the same file";
+    if (isSameFile(params.duplicatesPath, params.inputPath))
+        return "the duplicates file " + params.duplicatesPath + " is the input file " + params.inputPath;
+    return std::nullopt;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    installSignalCleanup();
     SorterParams params;
     bool haveInput = false, haveOutput = false, haveDuplicates = false, haveKey = false, haveBudget = false;
     for (int i = 1; i < argc; ++i) {
@@ -130,6 +149,10 @@ int main(int argc, char** argv)
     }
     if (!haveInput || !haveOutput || !haveDuplicates)
         return usage();
+    if (const auto conflict = conflictingFiles(params)) {
+        std::fprintf(stderr, "fsort: %s\n", conflict->c_str());
+        return 2;
+    }
 
     // A device or a pipe has no end to sort up to (/dev/zero, /dev/urandom) or may never be written to: only
     // files are read. A missing input and a folder fail in the run with the system's text.

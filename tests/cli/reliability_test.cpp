@@ -75,10 +75,7 @@ TEST(ToolFaults, OutputThatCannotBeWrittenFailsWithTheSystemsText)
                 EXPECT_NE(outcome.err.find(failed + ": " + row.text), std::string::npos) << where << ": " << outcome.err;
             }
             EXPECT_EQ(test::openFileDescriptors(), descriptors) << where;
-            auto after = test::folderEntries(dir.path());
-            if (tool.sorterProgram)
-                after.erase("new.txt.dup"); // its other output, created anew before the first line was written
-            EXPECT_EQ(after, before) << where << ": work files or part-written files left";
+            EXPECT_EQ(test::folderEntries(dir.path()), before) << where << ": work files or part-written files left";
             inputs.verify(where);
         }
     }

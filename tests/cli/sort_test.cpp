@@ -3,8 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
+#include <functional>
+#include <random>
 #include <regex>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using quillmark::test::CliOutcome;
 using quillmark::test::readFile;
@@ -82,56 +90,136 @@ TEST(SortCommand, RealProgramExitsZeroWithTheCaption)
     EXPECT_EQ(readFile(dir.file("out.txt")), "a\r\nb\r\n");
 }
 
-// Runs the built fsort in dir with an argument list, no shell.
-CliOutcome runFsort(const TempDir& dir, const std::vector<std::string>& arguments)
-{
-    return quillmark::test::runBuiltProgram("fsort", arguments, dir.path());
-}
-
-TEST(Fsort, AcceptsTheToolsCommandLineInAnyOrder)
-{
-    const std::vector<std::vector<std::string>> commandLines = {
-        { "/I=merglist.tmp", "/O=sorted file.txt", "/D=duplist.tmp", "/K=1,30" },
-        { "/K=1,30", "/D=duplist.tmp", "/O=sorted file.txt", "/I=merglist.tmp" },
-        { "/I=merglist.tmp", "/O=sorted file.txt", "/D=duplist.tmp", "/M=1K" },
-    };
-    for (const auto& arguments : commandLines) {
-        TempDir dir;
-        dir.write("merglist.tmp", "b@x\r\na@x\nb@x\r\n\r\nc@x");
-        const CliOutcome outcome = runFsort(dir, arguments);
-        EXPECT_EQ(outcome.status, 0) << outcome.err;
-        EXPECT_EQ(outcome.err, "");
-        EXPECT_EQ(readFile(dir.file("sorted file.txt")), "a@x\r\nb@x\r\nc@x\r\n");
-        EXPECT_EQ(readFile(dir.file("duplist.tmp")), "b@x\r\n");
-    }
-}
-
-TEST(Fsort, UsageForAnythingElseAndFailuresOnStandardError)
+TEST(SortCommand, ASecondSortIntoTheFolderIsRefusedWhileTheFirstHoldsItsWorkFile)
 {
     TempDir dir;
-    dir.write("merglist.tmp", "a\r\n");
-    const std::vector<std::vector<std::string>> usages = {
-        {},
-        { "/I=merglist.tmp", "/O=out.txt" },
-        { "/I=merglist.tmp", "/O=out", "extra", "/D=duplist.tmp" },
-        { "/I=merglist.tmp", "/O=out", "/D=duplist.tmp", "/K=0,30" },
-        { "/I=merglist.tmp", "/O=out", "/D=duplist.tmp", "/K=1" },
-        { "/I=merglist.tmp", "/O=out", "/O=other", "/D=duplist.tmp" },
-        { "/X=1", "/I=merglist.tmp", "/O=out", "/D=duplist.tmp" },
-        { "-h" },
-    };
-    for (const auto& arguments : usages) {
-        const CliOutcome outcome = runFsort(dir, arguments);
-        EXPECT_EQ(outcome.status, 2);
-        EXPECT_EQ(outcome.err.rfind("usage: fsort", 0), 0u) << outcome.err;
-        EXPECT_FALSE(exists(dir.file("out")));
-    }
-    const CliOutcome missing = runFsort(dir, { "/I=none.tmp", "/O=out.txt", "/D=duplist.tmp", "/K=1,30" });
-    EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.err, "fsort: none.tmp: No such file or directory\n");
-    const CliOutcome emptyName = runFsort(dir, { "/I=merglist.tmp", "/O=", "/D=duplist.tmp", "/K=1,30" });
-    EXPECT_EQ(emptyName.status, 1);
-    EXPECT_EQ(emptyName.err, "fsort: (no file name): No such file or directory\n");
+    const std::string a = dir.write("a.txt", "b\r\na\r\n");
+    const std::string out = dir.write("out.txt", "old\r\n");
+    const std::string mergeList = dir.write("merglist.tmp", "the other run's list\r\n");
+    const std::string dupList = dir.write("duplist.tmp", "the other run's copies\r\n");
+    // The other run: it holds the lock on its merge work file for as long as it runs.
+    const int other = ::open(mergeList.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX), 0);
+    const CliOutcome refused = runCli({ "sort", a, "-o", out });
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "Sort File: " + mergeList + ": The work file is in use by another sort\n");
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(readFile(out), "old\r\n");
+    EXPECT_EQ(readFile(mergeList), "the other run's list\r\n");
+    EXPECT_EQ(readFile(dupList), "the other run's copies\r\n");
+    ::close(other);
+    // Once the other run has ended, its files are taken over like any left by an earlier run.
+    const CliOutcome after = runCli({ "sort", a, "-o", out });
+    EXPECT_EQ(after.status, 0) << after.err;
+    EXPECT_EQ(readFile(out), "a\r\nb\r\n");
+    EXPECT_FALSE(exists(mergeList));
+    EXPECT_FALSE(exists(dupList));
 }
 
+// A built program started in the background with an argument list, its output going to files of its own.
+pid_t startProgram(const std::string& name, const std::vector<std::string>& arguments, const std::string& logFolder)
+{
+    const std::string program = std::string(QUILLMARK_BIN_DIR) + "/" + name;
+    std::vector<char*> argv { const_cast<char*>(program.c_str()) };
+    for (const auto& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    const std::string outPath = logFolder + "/stdout", errPath = logFolder + "/stderr";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // The signals reach the program as they would from a terminal, whatever this process inherited.
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        for (const int signal : { SIGINT, SIGTERM, SIGHUP })
+            std::signal(signal, SIG_DFL);
+        const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(out, STDOUT_FILENO);
+        ::dup2(err, STDERR_FILENO);
+        ::execv(program.c_str(), argv.data());
+        ::_exit(127);
+    }
+    return child;
+}
+
+// True once the process has begun to put sorted lines into files of folder: it holds one open that has no name
+// there, or a run file with a name is there.
+bool writingSortedLines(pid_t pid, const std::string& folder)
+{
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ignored)) {
+        const std::string target = std::filesystem::read_symlink(entry.path(), ignored).string();
+        if (target.rfind(folder + "/", 0) == 0 && target.ends_with(" (deleted)"))
+            return true;
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ignored)) {
+        if (entry.path().filename().string().rfind(".sortrun-", 0) == 0)
+            return true;
+    }
+    return false;
+}
+
+TEST(SortInterrupted, CtrlCOrTerminationLeavesTheOldOutputAndNoFileOfTheSort)
+{
+    // About 120 MB of addresses in random order; sorted with a small memory budget, so runs go to disk.
+    TempDir source;
+    const std::string input = source.file("large list.txt");
+    {
+        std::FILE* file = std::fopen(input.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        std::mt19937 random(5);
+        char line[64];
+        for (int i = 0; i < 4000000; ++i) {
+            const int length = std::snprintf(line, sizeof line, "user%08u@example%03u.com\r\n",
+                static_cast<unsigned>(random() % 100000000), static_cast<unsigned>(random() % 1000));
+            std::fwrite(line, 1, static_cast<std::size_t>(length), file);
+        }
+        ASSERT_EQ(std::fclose(file), 0);
+    }
+    const std::uint64_t inputHash = quillmark::test::contentHash(input);
+    struct Row
+    {
+        const char* name;
+        std::string program;
+        std::function<std::vector<std::string>(const TempDir& folder)> arguments;
+        int signal;
+    };
+    const auto sortCommand = [&](const TempDir& folder) {
+        return std::vector<std::string> { "sort", input, "-o", folder.file("sorted.txt"), "--memory", "16777216" };
+    };
+    const auto fsortCommand = [&](const TempDir& folder) {
+        return std::vector<std::string> { "/I=" + input, "/O=" + folder.file("sorted.txt"),
+            "/D=" + folder.file("duplicates.txt"), "/M=16M" };
+    };
+    const Row table[] = {
+        { "quillmark-cli sort, SIGTERM", "quillmark-cli", sortCommand, SIGTERM },
+        { "quillmark-cli sort, Ctrl-C", "quillmark-cli", sortCommand, SIGINT },
+        { "fsort, SIGTERM", "fsort", fsortCommand, SIGTERM },
+        { "fsort, Ctrl-C", "fsort", fsortCommand, SIGINT },
+    };
+    for (const auto& row : table) {
+        TempDir folder, logs;
+        folder.write("sorted.txt", "old sorted list\r\n");
+        folder.write("duplicates.txt", "old duplicates\r\n");
+        const auto before = quillmark::test::folderEntries(folder.path());
+        const pid_t child = startProgram(row.program, row.arguments(folder), logs.path());
+        ASSERT_GT(child, 0) << row.name;
+        int status = 0;
+        bool ended = false;
+        while (!(ended = ::waitpid(child, &status, WNOHANG) == child) && !writingSortedLines(child, folder.path()))
+            ::usleep(1000);
+        ASSERT_FALSE(ended) << row.name << ": ended before it wrote a sorted run; " << readFile(logs.file("stderr"));
+        ASSERT_EQ(::kill(child, row.signal), 0);
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        // Ended by the signal itself after its cleanup, so a shell shows 128 + the signal and stops its loop.
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == row.signal)
+            << row.name << ": status " << status << "; " << readFile(logs.file("stderr"));
+        EXPECT_EQ(quillmark::test::folderEntries(folder.path()), before) << row.name << ": files of the sort left";
+        EXPECT_EQ(readFile(folder.file("sorted.txt")), "old sorted list\r\n") << row.name;
+        EXPECT_EQ(readFile(folder.file("duplicates.txt")), "old duplicates\r\n") << row.name;
+    }
+    EXPECT_EQ(quillmark::test::contentHash(input), inputHash);
+}
 } // namespace

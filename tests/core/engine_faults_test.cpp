@@ -78,11 +78,11 @@ TEST(EngineFaults, InputGoneOrAFolderFailsWithTheSystemsTextAndClosesEverything)
             EXPECT_EQ(error->path.substr(error->path.size() - row.path.size()), row.path) << engine.name;
             EXPECT_EQ(openDescriptors(), before) << engine.name;
         }
-        // Nothing is left beside the output but the outputs themselves (tools that open the output first leave it
-        // created) and the sort tool's work file, which its callers delete: no numbered file, no sorted run.
+        // Nothing is left beside the output but the sort tool's work file, which its callers delete: no output (an
+        // output replaces its file only when the run succeeds), no numbered file, no sorted run.
         for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
             const std::string name = entry.path().filename().string();
-            EXPECT_TRUE(name == "new.txt" || name == "dup.txt" || name == kMergeListName) << engine.name << " left " << name;
+            EXPECT_EQ(name, kMergeListName) << engine.name << " left " << name;
         }
     }
 }

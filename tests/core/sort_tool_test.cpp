@@ -53,6 +53,11 @@ TEST(SortTool, ChecksComeInOrderWithTheirMessages)
     const std::string a = dir.write("a.txt", "a\r\n");
     const std::string mergeList = dir.write("merglist.tmp", "old\r\n");
     const std::string out = dir.file("out.txt");
+    // Links at the output's name to work files that do not exist yet: the sorted list would be written under the
+    // work file's name and deleted with it.
+    std::filesystem::create_directory(dir.file("fresh"));
+    std::filesystem::create_symlink("merglist.tmp", dir.file("fresh/o.txt"));
+    std::filesystem::create_symlink(dir.file("fresh/../fresh/duplist.tmp"), dir.file("fresh/d.txt"));
     struct CheckCase
     {
         const char* name;
@@ -75,6 +80,10 @@ TEST(SortTool, ChecksComeInOrderWithTheirMessages)
             "A work file of the sort is one of the files to sort:\r" + dir.file("merglist.tmp"), kExclamation },
         { "output is the duplicates work file", { dir.file("duplist.tmp"), { a } },
             "The output file cannot be a work file of the sort:\r" + dir.file("duplist.tmp"), kExclamation },
+        { "output is a dangling link to the merge work file", { dir.file("fresh/o.txt"), { a } },
+            "The output file cannot be a work file of the sort:\r" + dir.file("fresh/o.txt"), kExclamation },
+        { "output is a dangling link to the duplicates work file by another path", { dir.file("fresh/d.txt"), { a } },
+            "The output file cannot be a work file of the sort:\r" + dir.file("fresh/d.txt"), kExclamation },
         { "output ending in a separator passes", { dir.path() + "/", { a } }, "", 0 },
         { "valid", { out, { a, a } }, "", 0 },
     };
@@ -128,28 +137,46 @@ TEST(SortTool, FailuresStopTheRunAndNameTheFile)
     TempDir dir;
     const std::string a = dir.write("a.txt", "b\r\na\r\n");
     std::filesystem::create_directory(dir.file("sub"));
+    // A work file's name that is a link to a file of the user's: the run never writes through it.
+    const std::string notes = dir.write("notes.txt", "notes\r\n");
+    for (const char* folder : { "mlink", "dlink" }) {
+        std::filesystem::create_directory(dir.file(folder));
+        dir.write(std::string(folder) + "/out.txt", "old\r\n");
+    }
+    std::filesystem::create_symlink(notes, dir.file("mlink/merglist.tmp"));
+    std::filesystem::create_symlink(notes, dir.file("dlink/duplist.tmp"));
     struct FailCase
     {
         const char* name;
         std::vector<std::string> inputs;
         std::string outputText;
         std::string failingPath;
+        std::errc code;
         bool merged; // phase 1 reached
     };
     const FailCase table[] = {
         { "input vanished after the check", { a, dir.file("gone.txt") }, dir.file("out.txt"), dir.file("gone.txt"),
-            false },
-        { "output folder vanished", { a }, dir.file("gone/out.txt"), dir.file("gone/merglist.tmp"), false },
-        { "empty output name", { a }, dir.path() + "/", dir.path() + "/", true },
-        { "output is a folder", { a }, dir.file("sub"), dir.file("sub"), true },
+            std::errc::no_such_file_or_directory, false },
+        { "output folder vanished", { a }, dir.file("gone/out.txt"), dir.file("gone/merglist.tmp"),
+            std::errc::no_such_file_or_directory, false },
+        { "empty output name", { a }, dir.path() + "/", dir.path() + "/", std::errc::is_a_directory, true },
+        { "output is a folder", { a }, dir.file("sub"), dir.file("sub"), std::errc::is_a_directory, true },
+        { "merge work file is a link", { a }, dir.file("mlink/out.txt"), dir.file("mlink/merglist.tmp"),
+            std::errc::too_many_symbolic_link_levels, false },
+        { "duplicates work file is a link", { a }, dir.file("dlink/out.txt"), dir.file("dlink/duplist.tmp"),
+            std::errc::too_many_symbolic_link_levels, true },
     };
     for (const auto& row : table) {
         PhaseRecorder progress;
         const SortResult result = runSort({ row.inputs, sortWorkFiles(row.outputText, "/"), 0, 0 }, progress);
         ASSERT_TRUE(result.error) << row.name;
         EXPECT_EQ(result.error->path, row.failingPath) << row.name;
+        EXPECT_EQ(result.error->code, row.code) << row.name << ": " << result.error->message();
         EXPECT_EQ(!progress.phases.empty(), row.merged) << row.name;
     }
+    EXPECT_EQ(readFile(notes), "notes\r\n");
+    EXPECT_EQ(readFile(dir.file("mlink/out.txt")), "old\r\n");
+    EXPECT_EQ(readFile(dir.file("dlink/out.txt")), "old\r\n");
 }
 
 } // namespace

@@ -1,16 +1,43 @@
+#include "core/cleanup.h"
 #include "core/sorter.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <dlfcn.h>
 #include <filesystem>
+#include <pthread.h>
 #include <random>
+#include <set>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <vector>
 
+// Thread starts of this program go through here, so a test can make them fail: while threadStartsLeft is not
+// negative, that many more starts succeed and every later one fails as when the system has no thread to give.
+static std::atomic<int> threadStartsLeft { -1 };
+
+extern "C" int pthread_create(pthread_t* __restrict thread, const pthread_attr_t* __restrict attributes,
+    void* (*start)(void*), void* __restrict argument) noexcept
+{
+    using Create = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+    static const auto real = reinterpret_cast<Create>(::dlsym(RTLD_NEXT, "pthread_create"));
+    for (int left = threadStartsLeft.load(); left >= 0;) {
+        if (left == 0)
+            return EAGAIN;
+        if (threadStartsLeft.compare_exchange_weak(left, left - 1))
+            break;
+    }
+    return real(thread, attributes, start, argument);
+}
+
 using namespace quillmark::core;
+using quillmark::test::folderEntries;
 using quillmark::test::readFile;
 using quillmark::test::TempDir;
 
@@ -218,6 +245,27 @@ TEST(Sorter, LargeInputSharedByBothWorkersAgreesWithReference)
     }
 }
 
+TEST(Sorter, ManySpilledRunsKeepFewFilesOpen)
+{
+    // A run waits for its merge as an open file without a name: a tiny budget makes hundreds of runs, which must
+    // be merged as they come rather than all held open until the input ends.
+    std::mt19937 random(3);
+    const std::string bytes = randomLines(random, 1500, true);
+    const Expected expected = reference(bytes, {});
+    TempDir dir;
+    struct rlimit old;
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
+    struct rlimit limited = old;
+    limited.rlim_cur = 64;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limited), 0);
+    const Outcome outcome = sortBytes(dir, bytes, {}, 64, 1);
+    ::setrlimit(RLIMIT_NOFILE, &old);
+    ASSERT_FALSE(outcome.result.error) << outcome.result.error->message();
+    EXPECT_GT(outcome.result.runs, 256);
+    EXPECT_EQ(outcome.output, expected.output);
+    EXPECT_EQ(outcome.duplicates, expected.duplicates);
+}
+
 TEST(Sorter, LineLongerThanTheBudgetStillSorts)
 {
     TempDir dir;
@@ -228,34 +276,99 @@ TEST(Sorter, LineLongerThanTheBudgetStillSorts)
     EXPECT_EQ(outcome.duplicates, longLine + "\r\n");
 }
 
-TEST(Sorter, FailuresAreReportedWithThePath)
+// Runs the sorter with writes beyond limit bytes into any one file failing ("File too large"), as when the
+// output's folder fills up; 0 for no limit.
+SorterResult runSorterWithFileSizeLimit(const SorterParams& params, rlim_t limit)
+{
+    if (limit == 0)
+        return runSorter(params);
+    ignoreFileSizeSignal();
+    struct rlimit old;
+    EXPECT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    struct rlimit limited = old;
+    limited.rlim_cur = limit;
+    EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const SorterResult result = runSorter(params);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    return result;
+}
+
+std::string numberedLines(int count, const char* format)
+{
+    std::string bytes;
+    char line[32];
+    for (int i = 0; i < count; ++i)
+        bytes.append(line, static_cast<std::size_t>(std::snprintf(line, sizeof line, format, i)));
+    return bytes;
+}
+
+TEST(Sorter, FailuresAreReportedWithThePathAndLeaveTheOldFilesAlone)
 {
     TempDir dir;
     const std::string input = dir.write("merglist.tmp", "b\r\na\r\n");
+    // Distinct lines, and one line with many copies: the output is done long before the duplicates file.
+    const std::string distinct = dir.write("distinct.tmp", numberedLines(400, "line%04d\r\n"));
+    std::string copyBytes;
+    for (int i = 0; i < 2000; ++i)
+        copyBytes += "a\r\n";
+    const std::string copies = dir.write("copies.tmp", copyBytes);
+    const std::string output = dir.write("out.txt", "old output\r\n");
+    const std::string duplicates = dir.write("dup.tmp", "old duplicates\r\n");
+    const std::string inputLink = dir.file("input link");
+    std::filesystem::create_symlink(input, inputLink);
     std::filesystem::create_directory(dir.file("folder"));
     struct FailCase
     {
         const char* name;
         std::string inputPath, outputPath, duplicatesPath;
         std::string failingPath;
+        rlim_t fileSizeLimit = 0;
+        std::vector<std::size_t> budgets = { 0, 64 }; // in memory, spilled
     };
     const FailCase table[] = {
-        { "missing input", dir.file("none.tmp"), dir.file("out.txt"), dir.file("dup.tmp"), dir.file("none.tmp") },
-        { "output is a directory", input, dir.file("folder"), dir.file("dup.tmp"), dir.file("folder") },
-        { "output name empty", input, "", dir.file("dup.tmp"), "" },
-        { "output folder missing", input, dir.file("no/out.txt"), dir.file("dup.tmp"), dir.file("no/out.txt") },
-        { "duplicates file is the output", input, dir.file("out.txt"), dir.file("./out.txt"), dir.file("./out.txt") },
+        { "missing input", dir.file("none.tmp"), output, duplicates, dir.file("none.tmp") },
+        { "output is a directory", input, dir.file("folder"), duplicates, dir.file("folder") },
+        { "output name empty", input, "", duplicates, "" },
+        { "output folder missing", input, dir.file("no/out.txt"), duplicates, dir.file("no/out.txt") },
+        { "duplicates file is the output", input, output, dir.file("./out.txt"), dir.file("./out.txt") },
+        { "duplicates file is the input by a link", input, output, inputLink, inputLink },
+        { "folder fills while the lines or sorted runs are written", distinct, output, duplicates, output, 1000 },
+        { "folder fills with the duplicates after the output is complete", copies, output, duplicates, duplicates, 1000,
+            { 0 } },
     };
+    const std::set<std::string> names = folderEntries(dir.path());
     for (const auto& row : table) {
-        for (const std::size_t budget : { std::size_t(0), std::size_t(64) }) {
+        for (const std::size_t budget : row.budgets) {
             SorterParams params { row.inputPath, row.outputPath, row.duplicatesPath, {}, budget, 0 };
-            const SorterResult result = runSorter(params);
+            const SorterResult result = runSorterWithFileSizeLimit(params, row.fileSizeLimit);
             ASSERT_TRUE(result.error) << row.name;
-            EXPECT_EQ(result.error->path, row.failingPath) << row.name;
+            EXPECT_EQ(result.error->path, row.failingPath) << row.name << ", budget " << budget;
+            EXPECT_EQ(readFile(output), "old output\r\n") << row.name << ", budget " << budget;
+            EXPECT_EQ(readFile(duplicates), "old duplicates\r\n") << row.name << ", budget " << budget;
+            EXPECT_EQ(folderEntries(dir.path()), names) << row.name << ": files left behind";
         }
     }
     EXPECT_EQ(readFile(input), "b\r\na\r\n");
-    EXPECT_EQ(filesIn(dir.path()), 2u) << "run files left behind";
+}
+
+TEST(Sorter, AThreadThatCannotBeStartedFailsTheSort)
+{
+    TempDir dir;
+    // Large enough for every worker to take a share of the lines.
+    const std::string input = dir.write("merglist.tmp", numberedLines(200000, "user%06d@example.com\r\n"));
+    const std::string output = dir.write("out.txt", "old output\r\n");
+    // No thread at all, or the first one started and the second not.
+    for (const int starts : { 0, 1 }) {
+        SorterParams params { input, output, dir.file("dup.tmp"), {}, 0, 3 };
+        threadStartsLeft = starts;
+        const SorterResult result = runSorter(params);
+        threadStartsLeft = -1;
+        ASSERT_TRUE(result.error) << starts;
+        EXPECT_EQ(result.error->code, std::errc::resource_unavailable_try_again) << result.error->message();
+        EXPECT_EQ(result.error->path, input);
+        EXPECT_EQ(readFile(output), "old output\r\n");
+        EXPECT_EQ(filesIn(dir.path()), 2u);
+    }
 }
 
 TEST(Sorter, OutputMaySortItsOwnInputInPlace)
