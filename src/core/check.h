@@ -30,6 +30,8 @@ struct CheckFailure
     std::string text;
     int style = kExclamation;
     std::string title;
+    // The file the failure is about, when the text does not name it (the command line names it).
+    std::string subject = {};
 };
 
 // The refusal of an output that is one of the run's inputs, shown under the tool's check title.

@@ -46,8 +46,12 @@ namespace {
 InputFile::InputFile(std::string path)
     : m_path(std::move(path))
 {
-    // O_NONBLOCK keeps a FIFO from hanging the open; it is cleared again for ordinary reads.
-    m_fd = ::open(m_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    // Standard input is read through the descriptor the program was given, not opened anew: a file behind it is
+    // then read from where the caller left it, and a socket works too.
+    if (m_path == kStandardInputPath)
+        m_fd = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+    else // O_NONBLOCK keeps a FIFO from hanging the open; it is cleared again for ordinary reads.
+        m_fd = ::open(m_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (m_fd < 0)
         throwErrno(m_path);
     struct stat info;

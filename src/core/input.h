@@ -11,6 +11,9 @@ namespace quillmark::core {
 // The default size of a reader's buffer. Readers grow their buffer beyond it for longer items.
 inline constexpr std::size_t kReadBufferSize = 1 << 20;
 
+// The name under which a run reads the standard input it was given.
+inline constexpr const char* kStandardInputPath = "/dev/stdin";
+
 // An input file opened read-only. Opening a directory, a missing file or an unreadable file throws IoError;
 // so does a failed read. The file is never written.
 class InputFile

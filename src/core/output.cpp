@@ -105,6 +105,12 @@ OutputFile::OutputFile(std::string path, std::size_t bufferSize, OutputKind kind
             throwErrno(m_path);
         return;
     }
+    if (m_path == kStandardOutputPath) {
+        m_fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+        if (m_fd < 0)
+            throwErrno(m_path);
+        return;
+    }
     if (m_path.empty() || isSystemPath(m_path)) {
         m_fd = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
         if (m_fd < 0)

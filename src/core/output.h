@@ -10,6 +10,10 @@ namespace quillmark::core {
 
 inline constexpr std::size_t kWriteBufferSize = 1 << 20;
 
+// The name under which a run writes to the standard output it was given (appended to as the caller set it up,
+// never truncated or opened anew).
+inline constexpr const char* kStandardOutputPath = "/dev/stdout";
+
 // How an output file reaches its name.
 enum class OutputKind {
     // The bytes go to a new file beside the target (an unnamed one where the file system offers it, otherwise a

@@ -15,9 +15,10 @@ std::optional<CheckFailure> checkRemove(const RemoveParams& params, const FileLo
 {
     for (const std::string* path : { &params.listPath, &params.removePath }) {
         if (path->empty())
-            return CheckFailure { "Invalid path or file name.", kExclamation, kRemoveCheckTitle };
+            return CheckFailure { "Invalid path or file name.", kExclamation, kRemoveCheckTitle, *path };
+        // The blank before the full stop is the window's own text.
         if (!exists(*path))
-            return CheckFailure { "Invalid path or file name .", kExclamation, kRemoveCheckTitle };
+            return CheckFailure { "Invalid path or file name .", kExclamation, kRemoveCheckTitle, *path };
     }
     return checkOutputNotInput(params.newPath, { params.listPath, params.removePath }, kRemoveCheckTitle);
 }

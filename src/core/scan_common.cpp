@@ -7,7 +7,7 @@ namespace quillmark::core {
 std::optional<CheckFailure> checkScan(const std::string& input, const std::string& output, const FileLookup& exists)
 {
     if (!exists(input))
-        return CheckFailure { kInvalidInputText, kOkOnly, kRetrieveTitle };
+        return CheckFailure { kInvalidInputText, kOkOnly, kRetrieveTitle, input };
     if (output.empty())
         return CheckFailure { kInvalidOutputText, kOkOnly, kRetrieveTitle };
     return checkOutputNotInput(output, { input }, kRetrieveTitle);

@@ -10,7 +10,7 @@ namespace quillmark::core {
 std::optional<CheckFailure> checkAddressCount(const AddressCountParams& params, const FileLookup& exists)
 {
     if (!exists(params.inputPath))
-        return CheckFailure { kInvalidInputText, kOkOnly, kRetrieveTitle };
+        return CheckFailure { kInvalidInputText, kOkOnly, kRetrieveTitle, params.inputPath };
     return std::nullopt;
 }
 
