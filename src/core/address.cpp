@@ -62,6 +62,8 @@ public:
             return {};
         const std::size_t start = m_pos;
         const char c = m_text[m_pos];
+        // A bracket here starts a domain literal: it follows an "@".
+        m_afterAt = c == '@';
         if (c == '"' || c == '[') {
             const char close = c == '"' ? '"' : ']';
             ++m_pos;
@@ -88,7 +90,9 @@ private:
     {
         while (m_pos < m_text.size()) {
             const char c = m_text[m_pos];
-            if (isBlank(c)) {
+            if (isBlank(c) || c == ')' || c == ']' || (c == '[' && !m_afterAt)) {
+                // Brackets that start no literal, and a ")" that closes a comment begun on an earlier line, read
+                // as blanks: "[ Name <a@x.example> ]", "[a@x.example, Name]", "a@x.example), and".
                 ++m_pos;
             } else if (c == '(') {
                 ++m_pos;
@@ -109,6 +113,7 @@ private:
 
     std::string_view m_text;
     std::size_t m_pos = 0;
+    bool m_afterAt = false; // the last token was "@"
 };
 
 // A quoted string or literal as written, without the line breaks of folding.
@@ -153,10 +158,10 @@ public:
                 finishMailbox();
                 return;
             }
-            if (token.is(',') || token.is(';')) {
+            if (token.is(',') || token.is(';') || token.is(':')) {
+                // A colon ends a group's name, which gives no address; but an address before a colon, as in
+                // "anna@example.com (3):", is read.
                 finishMailbox();
-            } else if (token.is(':')) {
-                m_unit.clear(); // a group's name (or a route outside brackets): what follows is its list
             } else if (token.is('<')) {
                 m_unit.clear(); // the display name
                 angleAddress();
@@ -172,8 +177,11 @@ private:
     void angleAddress()
     {
         for (Token token = m_lexer.next(); token.kind != Kind::End && !token.is('>'); token = m_lexer.next()) {
+            const bool route = !m_unit.empty() && (m_unit.front().is('@') || m_unit.front().is(','));
             if (token.is('<'))
                 m_unit.clear();
+            else if (token.is(',') && !m_unit.empty() && !route)
+                break; // "<anna@example.com, Bob": the ">" is missing
             else
                 m_unit.push_back(token);
         }

@@ -58,6 +58,13 @@ TEST(AddressParser, AddrSpecsOfEveryMailbox)
         { "\"anna@example.com\"", { "anna@example.com" } },
         { "\"anna@example.com\" <anna.berg@example.com>", { "anna.berg@example.com" } },
         { "team: a@x.example, b@y.example", { "a@x.example", "b@y.example" } },
+        // Changelogs and copyright files: brackets around names, an address before a colon, a ">" or "(" missing.
+        { "  [ Bryce Harrington <bryce@example.com> ]", { "bryce@example.com" } },
+        { "[a@x.example, Jim Jagielski]", { "a@x.example" } },
+        { "jidanni@example.org (4):", { "jidanni@example.org" } },
+        { "*Nils Larsch <larsch@example.de, Bodo Moeller*", { "larsch@example.de" } },
+        { "andriy@example.com), use gcc", { "andriy@example.com" } },
+        { "a@ [192.0.2.1]", { "a@[192.0.2.1]" } },
         // Quoted local parts and literals stay as written.
         { "\"john doe\"@example.com", { "\"john doe\"@example.com" } },
         { "<\"a\\\"b\"@example.com>", { "\"a\\\"b\"@example.com" } },
@@ -135,6 +142,8 @@ TEST(AddressCheck, LocalPartDomainAndLengths)
         { "a@[1.2.3]", false },
         { "a@[IPv6:1::2::3]", false },
         { "a@[IPv6:1:2:3:4:5:6:7]", false },
+        { "a@[IPv6:1:2:3:4:5:6:7::]", false }, // "::" stands for at least two groups
+        { "a@[IPv6:1:2:3:4:5::192.0.2.1]", false },
         { "a@[IPv6:1:2:3:4:5:6:7:8:9]", false },
         { "a@[IPv6:12345::1]", false },
         { "a@[x400:]", false },
