@@ -55,6 +55,9 @@ public:
     {
     }
 
+    // While an angle address is open, its ">" is a token rather than a blank.
+    void setInAngle(bool inAngle) { m_inAngle = inAngle; }
+
     Token next()
     {
         skipBlanksAndComments();
@@ -90,9 +93,10 @@ private:
     {
         while (m_pos < m_text.size()) {
             const char c = m_text[m_pos];
-            if (isBlank(c) || c == ')' || c == ']' || (c == '[' && !m_afterAt)) {
-                // Brackets that start no literal, and a ")" that closes a comment begun on an earlier line, read
-                // as blanks: "[ Name <a@x.example> ]", "[a@x.example, Name]", "a@x.example), and".
+            if (isBlank(c) || c == ')' || c == ']' || (c == '>' && !m_inAngle) || (c == '[' && !m_afterAt)) {
+                // Brackets that start no literal or close nothing, and a ")" that closes a comment begun on an
+                // earlier line, read as blanks: "[ Name <a@x.example> ]", "[a@x.example, Name]",
+                // "a@x.example), and", "<a@x.example, b@x.example>". (An angle address reads its own ">".)
                 ++m_pos;
             } else if (c == '(') {
                 ++m_pos;
@@ -114,6 +118,7 @@ private:
     std::string_view m_text;
     std::size_t m_pos = 0;
     bool m_afterAt = false; // the last token was "@"
+    bool m_inAngle = false; // an angle address is open: its ">" is a token
 };
 
 // A quoted string or literal as written, without the line breaks of folding.
@@ -166,16 +171,25 @@ public:
                 m_unit.clear(); // the display name
                 angleAddress();
             } else {
-                m_unit.push_back(token);
+                add(token);
             }
         }
     }
 
 private:
+    // Every token adds at least one byte to an addr-spec, so a mailbox of more tokens than an address has bytes
+    // is none; its tokens are not kept, which holds the memory a hostile line costs to the line itself.
+    void add(const Token& token)
+    {
+        if (m_unit.size() <= kMaxAddress)
+            m_unit.push_back(token);
+    }
+
     // The addr-spec of an angle address, from after its "<" to its ">" (or the end of the text). An obsolete
     // route before it, "@relay.net,@hub.org:", is dropped.
     void angleAddress()
     {
+        m_lexer.setInAngle(true);
         for (Token token = m_lexer.next(); token.kind != Kind::End && !token.is('>'); token = m_lexer.next()) {
             const bool route = !m_unit.empty() && (m_unit.front().is('@') || m_unit.front().is(','));
             if (token.is('<'))
@@ -183,8 +197,9 @@ private:
             else if (token.is(',') && !m_unit.empty() && !route)
                 break; // "<anna@example.com, Bob": the ">" is missing
             else
-                m_unit.push_back(token);
+                add(token);
         }
+        m_lexer.setInAngle(false);
         if (!m_unit.empty() && (m_unit.front().is('@') || m_unit.front().is(','))) {
             std::size_t colon = 0;
             while (colon < m_unit.size() && !m_unit[colon].is(':'))

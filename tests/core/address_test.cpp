@@ -65,6 +65,8 @@ TEST(AddressParser, AddrSpecsOfEveryMailbox)
         { "*Nils Larsch <larsch@example.de, Bodo Moeller*", { "larsch@example.de" } },
         { "andriy@example.com), use gcc", { "andriy@example.com" } },
         { "a@ [192.0.2.1]", { "a@[192.0.2.1]" } },
+        { "<a@x.example, b@y.example>", { "a@x.example", "b@y.example" } },
+        { "> >ano@x.example, >> quoted@y.example, => z@x.example", { "ano@x.example", "quoted@y.example" } },
         // Quoted local parts and literals stay as written.
         { "\"john doe\"@example.com", { "\"john doe\"@example.com" } },
         { "<\"a\\\"b\"@example.com>", { "\"a\\\"b\"@example.com" } },
