@@ -1,39 +1,13 @@
 #include "core/address.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 
 namespace quillmark::core {
 
-namespace {
-
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
-// The characters that end an atom: blanks and the specials of RFC 5322.
-bool isSpecial(char c)
-{
-    switch (c) {
-    case '(':
-    case ')':
-    case '<':
-    case '>':
-    case '[':
-    case ']':
-    case ':':
-    case ';':
-    case '@':
-    case '\\':
-    case ',':
-    case '.':
-    case '"':
-        return true;
-    default:
-        return false;
-    }
-}
+// The parser's pieces. Not in an unnamed namespace: AddressReader keeps a buffer of tokens.
+namespace addressing {
 
 enum class Kind { Atom, Quoted, Literal, Special, End };
 
@@ -44,6 +18,43 @@ struct Token
     bool is(char special) const { return kind == Kind::Special && text.front() == special; }
     bool isWord() const { return kind == Kind::Atom || kind == Kind::Quoted; }
 };
+
+} // namespace addressing
+
+struct AddressReader::Buffers
+{
+    std::vector<addressing::Token> unit; // the mailbox being read
+    std::string address; // its addr-spec
+    std::string found; // the valid addresses, back to back
+    std::vector<std::size_t> ends; // where each ends in found
+    std::vector<std::string_view> views;
+};
+
+namespace {
+
+using addressing::Kind;
+using addressing::Token;
+
+// Blanks, and the specials of RFC 5322 that end an atom.
+enum : unsigned char { kBlank = 1, kSpecial = 2 };
+constexpr auto kClasses = [] {
+    std::array<unsigned char, 256> classes {};
+    for (const unsigned char c : std::string_view(" \t\r\n"))
+        classes[c] = kBlank;
+    for (const unsigned char c : std::string_view("()<>[]:;@\\,.\""))
+        classes[c] = kSpecial;
+    return classes;
+}();
+
+bool isBlank(char c)
+{
+    return kClasses[static_cast<unsigned char>(c)] == kBlank;
+}
+
+bool isSpecial(char c)
+{
+    return kClasses[static_cast<unsigned char>(c)] == kSpecial;
+}
 
 // Splits an address list into atoms, quoted strings, domain literals and specials; blanks, line breaks and
 // comments fall away between them. An unclosed quoted string, literal or comment runs to the end of the text.
@@ -83,7 +94,7 @@ public:
             ++m_pos;
             return { Kind::Special, m_text.substr(start, 1) };
         }
-        while (m_pos < m_text.size() && !isBlank(m_text[m_pos]) && !isSpecial(m_text[m_pos]))
+        while (m_pos < m_text.size() && kClasses[static_cast<unsigned char>(m_text[m_pos])] == 0)
             ++m_pos;
         return { Kind::Atom, m_text.substr(start, m_pos - start) };
     }
@@ -121,10 +132,15 @@ private:
     bool m_inAngle = false; // an angle address is open: its ">" is a token
 };
 
-// A quoted string or literal as written, without the line breaks of folding.
-void appendUnfolded(std::string& to, std::string_view text)
+// A word or literal as written; a quoted string or literal without the line breaks of folding (an atom holds
+// none).
+void appendWord(std::string& to, const Token& token)
 {
-    for (const char c : text) {
+    if (token.kind == Kind::Atom) {
+        to.append(token.text);
+        return;
+    }
+    for (const char c : token.text) {
         if (c != '\r' && c != '\n')
             to.push_back(c);
     }
@@ -145,14 +161,19 @@ std::string unquote(std::string_view quoted)
     return content;
 }
 
-class ListParser
+// Reads an address list and hands each addr-spec to emit (a std::string_view, valid for the call). unit and
+// address are working memory that the caller may keep from one list to the next.
+template <typename Emit> class ListParser
 {
 public:
-    ListParser(std::string_view text, std::vector<std::string>& out, bool inner)
+    ListParser(std::string_view text, std::vector<Token>& unit, std::string& address, Emit& emit, bool inner)
         : m_lexer(text)
-        , m_out(out)
+        , m_unit(unit)
+        , m_address(address)
+        , m_emit(emit)
         , m_inner(inner)
     {
+        m_unit.clear();
     }
 
     void run()
@@ -224,16 +245,20 @@ private:
             return;
         if (unit.size() == 1 && unit.front().kind == Kind::Quoted && !m_inner) {
             const std::string content = unquote(unit.front().text);
-            if (content.find('@') != std::string::npos)
-                ListParser(content, m_out, true).run();
+            if (content.find('@') != std::string::npos) {
+                std::vector<Token> innerUnit;
+                std::string innerAddress;
+                ListParser(content, innerUnit, innerAddress, m_emit, true).run();
+            }
             return;
         }
-        std::string address;
+        std::string& address = m_address;
+        address.clear();
         std::size_t i = 0;
         bool afterWord = false;
         for (; i < unit.size() && !unit[i].is('@'); ++i) {
             if (unit[i].isWord() && !afterWord) {
-                appendUnfolded(address, unit[i].text);
+                appendWord(address, unit[i]);
                 afterWord = true;
             } else if (unit[i].is('.')) {
                 address.push_back('.');
@@ -250,7 +275,7 @@ private:
         for (++i; i < unit.size(); ++i) {
             const Kind kind = unit[i].kind;
             if ((kind == Kind::Atom || kind == Kind::Literal) && !afterWord) {
-                appendUnfolded(address, unit[i].text);
+                appendWord(address, unit[i]);
                 afterWord = true;
             } else if (unit[i].is('.')) {
                 address.push_back('.');
@@ -261,12 +286,13 @@ private:
         }
         if (address.size() == domainStart)
             return;
-        m_out.push_back(std::move(address));
+        m_emit(std::string_view(address));
     }
 
     Lexer m_lexer;
-    std::vector<std::string>& m_out;
-    std::vector<Token> m_unit;
+    std::vector<Token>& m_unit;
+    std::string& m_address;
+    Emit& m_emit;
     bool m_inner;
 };
 
@@ -526,7 +552,10 @@ bool isAddressLiteral(std::string_view literal)
 
 void parseAddressList(std::string_view text, std::vector<std::string>& out)
 {
-    ListParser(text, out, false).run();
+    std::vector<Token> unit;
+    std::string address;
+    auto emit = [&out](std::string_view found) { out.emplace_back(found); };
+    ListParser(text, unit, address, emit, false).run();
 }
 
 bool isValidAddress(std::string_view address)
@@ -553,17 +582,37 @@ bool isValidAddress(std::string_view address)
 
 void appendValidAddresses(std::string_view text, std::vector<std::string>& out)
 {
-    const std::size_t first = out.size();
-    parseAddressList(text, out);
-    std::size_t kept = first;
-    for (std::size_t i = first; i < out.size(); ++i) {
-        if (isValidAddress(out[i])) {
-            if (kept != i)
-                out[kept] = std::move(out[i]);
-            ++kept;
+    AddressReader reader;
+    for (const std::string_view address : reader.validAddresses(text))
+        out.emplace_back(address);
+}
+
+AddressReader::AddressReader()
+    : m_buffers(std::make_unique<Buffers>())
+{
+}
+
+AddressReader::~AddressReader() = default;
+
+const std::vector<std::string_view>& AddressReader::validAddresses(std::string_view text)
+{
+    Buffers& b = *m_buffers;
+    b.found.clear();
+    b.ends.clear();
+    auto emit = [&b](std::string_view address) {
+        if (isValidAddress(address)) {
+            b.found.append(address);
+            b.ends.push_back(b.found.size());
         }
+    };
+    ListParser(text, b.unit, b.address, emit, false).run();
+    b.views.clear();
+    std::size_t start = 0;
+    for (const std::size_t end : b.ends) {
+        b.views.emplace_back(b.found.data() + start, end - start);
+        start = end;
     }
-    out.resize(kept);
+    return b.views;
 }
 
 } // namespace quillmark::core

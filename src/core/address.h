@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,7 +23,10 @@ inline constexpr std::size_t kMaxDomainLabel = 63;
 //  - the obsolete forms of old mail: route addresses `<@relay.net,@hub.org:anna@example.com>`, blanks and
 //    comments around "@" and the dots, and an angle address without a comma before the next mailbox;
 //  - a mailbox that is nothing but a quoted string holding an addr-spec, `"anna@example.com"`, is read from
-//    inside its quotes.
+//    inside its quotes;
+//  - the slips of changelogs and copyright files: square brackets that start no domain literal, and a ")" or
+//    ">" that closes nothing, read as blanks (`[ Anna <anna@example.com> ]`); an addr-spec before a colon is read
+//    (`anna@example.com (3):`); an angle address whose ">" is missing ends at a comma.
 // Blanks, line breaks and comments are dropped from the addr-spec; a quoted local part keeps its quotes and
 // escapes as written, and a domain literal its brackets. A mailbox whose pieces do not make an addr-spec (words
 // not joined by dots, no "@", a second "@") gives nothing. Whether an addr-spec is a usable address is
@@ -41,5 +45,23 @@ bool isValidAddress(std::string_view address);
 
 // parseAddressList, keeping only the addresses that pass isValidAddress. Appends to out.
 void appendValidAddresses(std::string_view text, std::vector<std::string>& out);
+
+// appendValidAddresses for many texts: a reader keeps its working memory from one text to the next, so a scan
+// that reads millions of headers or lines allocates nothing for most of them.
+class AddressReader
+{
+public:
+    AddressReader();
+    ~AddressReader();
+    AddressReader(const AddressReader&) = delete;
+    AddressReader& operator=(const AddressReader&) = delete;
+
+    // The addresses of text that pass isValidAddress, in order; the views are valid until the next call.
+    const std::vector<std::string_view>& validAddresses(std::string_view text);
+
+private:
+    struct Buffers;
+    std::unique_ptr<Buffers> m_buffers;
+};
 
 } // namespace quillmark::core

@@ -23,14 +23,13 @@ BracketScanResult runBracketScan(const BracketScanParams& params, ProgressSink& 
         OutputFile output(params.outputPath);
         LineReader reader(input, params.readBufferSize);
         std::int64_t step = 0;
-        std::vector<std::string> found;
+        AddressReader addresses;
         // Addresses only: the valid addresses of a piece instead of the piece.
         const auto writePiece = [&](std::string_view piece) {
-            found.clear();
-            appendValidAddresses(piece, found);
-            for (const std::string& address : found)
+            for (const std::string_view address : addresses.validAddresses(piece)) {
                 output.writeLine(address);
-            result.count += static_cast<std::int64_t>(found.size());
+                ++result.count;
+            }
         };
         std::string_view line;
         while (reader.next(line)) {

@@ -22,7 +22,7 @@ CommaScanResult runCommaScan(const CommaScanParams& params, ProgressSink& progre
         const std::int64_t length = input.size();
         OutputFile output(params.outputPath);
         LineReader reader(input, params.readBufferSize);
-        std::vector<std::string> found;
+        AddressReader addresses;
         std::string_view line;
         while (reader.next(line)) {
             const std::int64_t position = reader.position();
@@ -33,9 +33,7 @@ CommaScanResult runCommaScan(const CommaScanParams& params, ProgressSink& progre
                     progress.percent(readPercent(position, length));
             };
             if (params.addressesOnly) {
-                found.clear();
-                appendValidAddresses(line, found);
-                for (const std::string& address : found)
+                for (const std::string_view address : addresses.validAddresses(line))
                     writeToken(address);
                 continue;
             }

@@ -49,14 +49,15 @@ void scanHtmlLinks(
 void scanHtmlAddresses(
     const HtmlScanParams& params, InputFile& input, OutputFile& output, ProgressSink& progress, HtmlScanResult& result)
 {
-    const std::int64_t length = input.size();
+    ThousandthPercent percent(progress, input.size());
     LineReader reader(input, params.readBufferSize);
+    AddressReader addresses;
     std::string url;
     std::vector<std::string> recipients;
-    std::vector<std::string> found;
+    std::string lowered;
     std::string_view line;
     while (reader.next(line)) {
-        progress.percent(readPercent(reader.position(), length));
+        percent.after(reader.position());
         std::size_t from = 0;
         for (std::size_t link = findNoCase(line.substr(from), kMailto); link != std::string_view::npos;
              link = findNoCase(line.substr(from), kMailto)) {
@@ -65,14 +66,14 @@ void scanHtmlAddresses(
             from = readMailtoUrl(line, link + kMailto.size(), opener, url);
             recipients.clear();
             mailtoRecipients(url, recipients);
-            found.clear();
-            for (const std::string& recipient : recipients)
-                appendValidAddresses(recipient, found);
-            for (std::string& address : found) {
-                for (char& c : address)
-                    c = asciiLower(c);
-                output.writeLine(address);
-                ++result.count;
+            for (const std::string& recipient : recipients) {
+                for (const std::string_view address : addresses.validAddresses(recipient)) {
+                    lowered.assign(address);
+                    for (char& c : lowered)
+                        c = asciiLower(c);
+                    output.writeLine(lowered);
+                    ++result.count;
+                }
             }
         }
     }

@@ -39,7 +39,7 @@ std::optional<CheckFailure> checkHtmlScan(const HtmlScanParams& params, const Fi
 // of its URL (readMailtoUrl) with its character references decoded; the part after "?" is dropped, each
 // recipient between commas is percent-decoded and read as an address list, and every address that passes
 // isValidAddress is written in lower case (ASCII letters only). The count is the addresses written. Progress:
-// percent() after every line read.
+// percent() as ThousandthPercent reports it.
 HtmlScanResult runHtmlScan(const HtmlScanParams& params, ProgressSink& progress = nullProgress());
 
 } // namespace quillmark::core

@@ -68,26 +68,24 @@ void scanMailValues(
 void scanMailAddresses(
     const MailScanParams& params, InputFile& input, OutputFile& output, ProgressSink& progress, MailScanResult& result)
 {
-    const std::int64_t length = input.size();
+    ThousandthPercent percent(progress, input.size());
     LineReader reader(input, params.readBufferSize);
+    AddressReader addresses;
     bool inHeaders = true; // the start of the file starts a message
     bool taking = false; // the header being read is one to take
     std::string value; // its value so far, unfolded
-    std::vector<std::string> found;
     const auto finishHeader = [&] {
         if (!taking)
             return;
         taking = false;
-        found.clear();
-        appendValidAddresses(value, found);
-        for (const std::string& address : found) {
+        for (const std::string_view address : addresses.validAddresses(value)) {
             output.writeLine(address);
             ++result.count;
         }
     };
     std::string_view line;
     while (reader.next(line)) {
-        progress.percent(readPercent(reader.position(), length));
+        percent.after(reader.position());
         if (line.size() >= 5 && line.substr(0, 5) == "From ") {
             finishHeader();
             inHeaders = true;

@@ -44,7 +44,7 @@ std::optional<CheckFailure> checkMailScan(const MailScanParams& params, const Fi
 // line that is no header at all ends the block. Lines after the block are never read as headers. Every From
 // header (when takeFrom) and Reply-To header (when takeReplyTo), names in any case, is read as an address list
 // (parseAddressList) and each address that passes isValidAddress is written as it stands. Progress: phase(1)
-// once both files are open, then percent() after every line read.
+// once both files are open, then percent() as ThousandthPercent reports it.
 MailScanResult runMailScan(const MailScanParams& params, ProgressSink& progress = nullProgress());
 
 // The final caption: the count as plain digits.

@@ -106,7 +106,7 @@ TEST(HtmlScan, AddressesOnlyDecodedCheckedLowerCase)
     }
 }
 
-TEST(HtmlScan, AddressesOnlyPercentAfterEveryLine)
+TEST(HtmlScan, AddressesOnlyPercentAfterALineNotAnItem)
 {
     TempDir dir;
     const std::string input = "<p>a, b</p>\r\n"; // 13 bytes, one line (two items)

@@ -150,8 +150,9 @@ TEST(MailScan, AddressesOnlyReadsHeaderBlocks)
     }
 }
 
-TEST(MailScan, AddressesOnlyPercentAfterEveryLine)
+TEST(MailScan, AddressesOnlyPercentEachThousandthOfTheFile)
 {
+    // A small file: every line moves the position by a thousandth and more.
     TempDir dir;
     const std::string input = "From: a\r\n\r\nb, c\r\n"; // 17 bytes, three lines (four items)
     MailScanParams params { dir.write("mail.mbx", input), dir.file("out.txt") };
@@ -163,6 +164,17 @@ TEST(MailScan, AddressesOnlyPercentAfterEveryLine)
     ASSERT_EQ(recorder.percents.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i)
         EXPECT_DOUBLE_EQ(recorder.percents[i], expected[i]) << i;
+
+    // 3000 lines of 10 bytes: a thousandth is 30 bytes, so every third line reports, from the first on.
+    std::string lines;
+    for (int i = 0; i < 3000; ++i)
+        lines += "abcdefgh\r\n";
+    params.inputPath = dir.write("long.mbx", lines);
+    recorder.percents.clear();
+    ASSERT_FALSE(runMailScan(params, recorder).error);
+    ASSERT_EQ(recorder.percents.size(), 1000u);
+    for (std::size_t i = 0; i < recorder.percents.size(); ++i)
+        EXPECT_DOUBLE_EQ(recorder.percents[i], (11.0 + 30.0 * i) / 30000 * 100) << i;
 }
 
 } // namespace
