@@ -1,8 +1,11 @@
 // Every retrieve scan and the address count on the same text, each against a model written the slow way over
-// the model's items or lines: exact output bytes and counts, sane progress, the input unchanged.
+// the model's items or lines: exact output bytes and counts, sane progress, the input unchanged. In their
+// Addresses only mode the scans are held to what every run must give: only lines that pass the address check,
+// as many as counted, in lower case from the HTML scan, and the same bytes whatever the size of the read buffer.
 #include "FuzzSupport.h"
 #include "support/Models.h"
 
+#include "core/address.h"
 #include "core/scan_bracket.h"
 #include "core/scan_comma.h"
 #include "core/scan_count.h"
@@ -25,6 +28,42 @@ void requireOutput(const fuzz::MemoryFile& output, const Expected& expected, std
         std::fprintf(stderr, "%s scan: ", scan);
         fuzz::require(false, "output bytes and count as the model's");
     }
+}
+
+// The output of a scan in its Addresses only mode: complete lines that each pass the check, as many as counted.
+void requireAddresses(const std::string& output, std::int64_t count, bool lowerCase, const char* scan)
+{
+    std::int64_t lines = 0;
+    for (std::size_t start = 0; start < output.size(); ++lines) {
+        const std::size_t end = output.find("\r\n", start);
+        const std::string_view line = std::string_view(output).substr(start, end - start);
+        if (end == std::string::npos || !core::isValidAddress(line)
+            || (lowerCase && line.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ") != std::string_view::npos)) {
+            std::fprintf(stderr, "%s scan, addresses only: ", scan);
+            fuzz::require(false, "every line a checked address");
+        }
+        start = end + 2;
+    }
+    if (lines != count) {
+        std::fprintf(stderr, "%s scan, addresses only: ", scan);
+        fuzz::require(false, "the count is the lines written");
+    }
+}
+
+// Runs scan in its Addresses only mode with the small buffer and with the default one: the same bytes both
+// times, and they pass requireAddresses.
+template <typename Run>
+void checkAddressesOnly(const fuzz::MemoryFile& input, std::size_t length, bool lowerCase, const char* scan, Run run)
+{
+    fuzz::MemoryFile small;
+    fuzz::MemoryFile large;
+    fuzz::CheckedProgress progress(length);
+    const auto first = run(input.path(), small.path(), true, progress);
+    const auto second = run(input.path(), large.path(), false, core::nullProgress());
+    fuzz::require(!first.error && !second.error, "addresses-only scan runs");
+    const std::string output = small.content();
+    fuzz::require(output == large.content() && first.count == second.count, "the read buffer's size changes nothing");
+    requireAddresses(output, first.count, lowerCase, scan);
 }
 
 } // namespace
@@ -66,6 +105,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::require(!result.error, "HTML scan runs");
         requireOutput(output, model::htmlScan(text), result.count, "HTML");
     }
+    const auto buffer = [bufferSize](bool small) { return small ? bufferSize : core::kReadBufferSize; };
+    checkAddressesOnly(input, text.size(), false, "mail",
+        [&](const std::string& in, const std::string& out, bool small, core::ProgressSink& progress) {
+            return core::runMailScan({ in, out, takeFrom, takeReplyTo, buffer(small), true }, progress);
+        });
+    checkAddressesOnly(input, text.size(), true, "HTML",
+        [&](const std::string& in, const std::string& out, bool small, core::ProgressSink& progress) {
+            return core::runHtmlScan({ in, out, buffer(small), true }, progress);
+        });
+    checkAddressesOnly(input, text.size(), false, "bracket",
+        [&](const std::string& in, const std::string& out, bool small, core::ProgressSink& progress) {
+            return core::runBracketScan({ in, out, buffer(small), true }, progress);
+        });
+    checkAddressesOnly(input, text.size(), false, "comma",
+        [&](const std::string& in, const std::string& out, bool small, core::ProgressSink& progress) {
+            return core::runCommaScan({ in, out, buffer(small), true }, progress);
+        });
     {
         fuzz::CheckedProgress progress(text.size());
         const auto result = core::runAddressCount({ input.path(), bufferSize }, progress);

@@ -1,11 +1,12 @@
 // Runs the Retrieve window's mail scan over a file on the real window system and counts how often the
 // percentage panel is painted while the scan runs. Boxes are answered by the scripted platform.
-// Usage: window_run INPUT OUTPUT
+// Usage: window_run INPUT OUTPUT [--addresses]   (--addresses ticks "Addresses only")
 #include "platform/ScriptedPlatform.h"
 #include "retrieve/frmRetrieve.h"
 #include "tools/StatusPanel.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QLineEdit>
@@ -40,6 +41,7 @@ int main(int argc, char** argv)
     QCoreApplication::processEvents();
     window.txtInputFile->setText(QString::fromLocal8Bit(argv[1]));
     window.txtOutputFile->setText(QString::fromLocal8Bit(argv[2]));
+    window.chkAddressesOnly->setChecked(argc > 3 && QByteArray(argv[3]) == "--addresses");
     PaintCounter counter;
     window.SSPanel1[1]->installEventFilter(&counter);
     QElapsedTimer timer;

@@ -28,11 +28,13 @@ int runScan(const Context& context, const Params& params, Check check, Run run, 
 }
 
 template <typename Params>
-CLI::App* addScan(CLI::App& app, const char* name, const char* description, Params& params, const char* input)
+CLI::App* addScan(
+    CLI::App& app, const char* name, const char* description, Params& params, const char* input, const char* addresses)
 {
     CLI::App* sub = app.add_subcommand(name, description);
     sub->add_option("FILE", params.inputPath, input)->required();
     sub->add_option("-o,--output", params.outputPath, "The list of finds, created anew")->required();
+    sub->add_flag("--addresses", params.addressesOnly, addresses);
     return sub;
 }
 
@@ -48,18 +50,24 @@ Runner setupRetrieve(CLI::App& app)
     app.require_subcommand(1);
     CLI::App* mailApp = addScan(app, "mail",
         "The value of every From and Reply-To header line of a mail folder, display name included", *mail,
-        "The mail folder, read item by item");
+        "The mail folder, read item by item",
+        "Addresses only: every address of the From and Reply-To headers of each message's header block, "
+        "folded lines unfolded, one per line");
     mailApp->add_flag("--no-from", *noFrom, "Leave From lines out");
     mailApp->add_flag("--no-reply-to", *noReplyTo, "Leave Reply-To lines out");
     CLI::App* htmlApp
         = addScan(app, "html", "The address after every MAILTO: up to the next > or double quote, in lower case", *html,
-            "The page, read item by item");
+            "The page, read item by item",
+            "Addresses only: each recipient of every mailto link, character references and percent escapes "
+            "decoded, the ?query dropped, in lower case");
     CLI::App* bracketApp = addScan(app, "bracket", "Every piece of text from a < to the next >, brackets included",
-        *bracket, "Any text, read line by line");
+        *bracket, "Any text, read line by line", "Addresses only: the addresses inside the brackets, without them");
     CLI::App* commaApp = addScan(app, "comma", "Every piece of a line between commas, without its blanks", *comma,
-        "Any text, read line by line");
+        "Any text, read line by line",
+        "Addresses only: each line read as an address list, so a comma inside quotes does not cut it");
     app.footer("Writes one find per line, ended CR LF, in the order of the input; nothing is sorted or "
-               "de-duplicated. Prints the number of finds.");
+               "de-duplicated. Prints the number of finds. With --addresses only the finds that are addresses "
+               "(local part @ domain, checked) are written and counted.");
 
     return [=](const Context& context) {
         if (mailApp->parsed()) {

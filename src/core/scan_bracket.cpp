@@ -1,9 +1,11 @@
 #include "core/scan_bracket.h"
 
+#include "core/address.h"
 #include "core/output.h"
 #include "core/scan_common.h"
 
 #include <string_view>
+#include <vector>
 
 namespace quillmark::core {
 
@@ -21,6 +23,14 @@ BracketScanResult runBracketScan(const BracketScanParams& params, ProgressSink& 
         OutputFile output(params.outputPath);
         LineReader reader(input, params.readBufferSize);
         std::int64_t step = 0;
+        AddressReader addresses;
+        // Addresses only: the valid addresses of a piece instead of the piece.
+        const auto writePiece = [&](std::string_view piece) {
+            for (const std::string_view address : addresses.validAddresses(piece)) {
+                output.writeLine(address);
+                ++result.count;
+            }
+        };
         std::string_view line;
         while (reader.next(line)) {
             const std::int64_t position = reader.position();
@@ -31,11 +41,18 @@ BracketScanResult runBracketScan(const BracketScanParams& params, ProgressSink& 
             for (std::size_t open = line.find('<'); open != std::string_view::npos; open = line.find('<')) {
                 const std::size_t close = line.find('>', open + 1);
                 if (close == std::string_view::npos) {
-                    output.writeLine(line.substr(open));
+                    if (params.addressesOnly)
+                        writePiece(line.substr(open));
+                    else
+                        output.writeLine(line.substr(open));
                     break;
                 }
-                output.writeLine(line.substr(open, close - open + 1));
-                ++result.count;
+                if (params.addressesOnly) {
+                    writePiece(line.substr(open, close - open + 1));
+                } else {
+                    output.writeLine(line.substr(open, close - open + 1));
+                    ++result.count;
+                }
                 line.remove_prefix(close + 1);
             }
         }

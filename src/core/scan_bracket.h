@@ -18,6 +18,7 @@ struct BracketScanParams
     std::string inputPath; // any text, read line by line
     std::string outputPath; // the pieces, created anew
     std::size_t readBufferSize = kReadBufferSize;
+    bool addressesOnly = false; // "Addresses only": the addresses in the pieces, not the pieces
 };
 
 struct BracketScanResult
@@ -32,6 +33,9 @@ std::optional<CheckFailure> checkBracketScan(const BracketScanParams& params, co
 // The run. Progress: at most one percent() per line read, when the read position has reached step * 500 (step
 // counting the updates made, from 0), so the first line always updates. On failure the count is the one reached
 // and the output keeps what was written.
+//
+// Addresses only, each piece (an unclosed one too) is read as an address list, "<" and ">" included, and every
+// address in it that passes isValidAddress is written without its brackets; the count is the addresses written.
 BracketScanResult runBracketScan(const BracketScanParams& params, ProgressSink& progress = nullProgress());
 
 } // namespace quillmark::core

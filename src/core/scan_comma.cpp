@@ -1,9 +1,11 @@
 #include "core/scan_comma.h"
 
+#include "core/address.h"
 #include "core/output.h"
 #include "core/scan_common.h"
 
 #include <string_view>
+#include <vector>
 
 namespace quillmark::core {
 
@@ -20,6 +22,7 @@ CommaScanResult runCommaScan(const CommaScanParams& params, ProgressSink& progre
         const std::int64_t length = input.size();
         OutputFile output(params.outputPath);
         LineReader reader(input, params.readBufferSize);
+        AddressReader addresses;
         std::string_view line;
         while (reader.next(line)) {
             const std::int64_t position = reader.position();
@@ -29,6 +32,11 @@ CommaScanResult runCommaScan(const CommaScanParams& params, ProgressSink& progre
                 if (result.count % 1000 == 0)
                     progress.percent(readPercent(position, length));
             };
+            if (params.addressesOnly) {
+                for (const std::string_view address : addresses.validAddresses(line))
+                    writeToken(address);
+                continue;
+            }
             for (std::size_t comma = line.find(','); comma != std::string_view::npos; comma = line.find(',')) {
                 writeToken(line.substr(0, comma));
                 line.remove_prefix(comma + 1);

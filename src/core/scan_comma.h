@@ -19,6 +19,7 @@ struct CommaScanParams
     std::string inputPath; // any text, read line by line
     std::string outputPath; // the tokens, created anew
     std::size_t readBufferSize = kReadBufferSize;
+    bool addressesOnly = false; // "Addresses only": each line read as an address list
 };
 
 struct CommaScanResult
@@ -34,6 +35,10 @@ std::optional<CheckFailure> checkCommaScan(const CommaScanParams& params, const 
 // written only when something other than spaces remains. Tabs and quotes stay in a token. Progress: percent()
 // whenever the count reaches a multiple of 1000, with the read position taken after the token's line was read.
 // On failure the count is the one reached and the output keeps what was written.
+//
+// Addresses only, each line is read as an address list (so a comma inside quotes, a comment or angle brackets
+// does not cut it), and every address that passes isValidAddress is written as it stands. The count and its
+// progress are those of the addresses written.
 CommaScanResult runCommaScan(const CommaScanParams& params, ProgressSink& progress = nullProgress());
 
 } // namespace quillmark::core

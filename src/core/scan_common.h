@@ -2,6 +2,7 @@
 
 #include "core/check.h"
 #include "core/files.h"
+#include "core/progress.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -49,5 +50,32 @@ std::string_view trimSpaces(std::string_view text);
 // The percentage of the bar: 1-based read position / length * 100. A file measured empty (it grew after it was
 // opened) gives 0 rather than a division by zero.
 double readPercent(std::int64_t position, std::int64_t length);
+
+// The progress of a scan in its Addresses only mode, read line by line: percent() after a line once the read
+// position has moved on by a thousandth of the length since the last report; the first line always reports.
+// A bar cannot show finer steps, and a run of millions of lines need not make millions of calls.
+class ThousandthPercent
+{
+public:
+    ThousandthPercent(ProgressSink& progress, std::int64_t length)
+        : m_progress(progress)
+        , m_length(length)
+        , m_step(length / 1000 > 0 ? length / 1000 : 1)
+    {
+    }
+    void after(std::int64_t position)
+    {
+        if (position < m_next)
+            return;
+        m_progress.percent(readPercent(position, m_length));
+        m_next = position + m_step;
+    }
+
+private:
+    ProgressSink& m_progress;
+    std::int64_t m_length;
+    std::int64_t m_step;
+    std::int64_t m_next = 0;
+};
 
 } // namespace quillmark::core

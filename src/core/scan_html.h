@@ -19,6 +19,7 @@ struct HtmlScanParams
     std::string inputPath; // the page, read item by item
     std::string outputPath; // the addresses, created anew
     std::size_t readBufferSize = kReadBufferSize;
+    bool addressesOnly = false; // "Addresses only": decoded, checked recipients (see runHtmlScan)
 };
 
 struct HtmlScanResult
@@ -33,6 +34,12 @@ std::optional<CheckFailure> checkHtmlScan(const HtmlScanParams& params, const Fi
 // The run. Item reading cuts a link at a comma. An address with no ">" after it runs to the end of its item,
 // and a further "MAILTO:" in that rest gives one more address. Progress: percent() after every item read. On
 // failure the count is the one reached and the output keeps what was written.
+//
+// Addresses only, the page is read line by line, and each "MAILTO:" (letters in any case) is read up to the end
+// of its URL (readMailtoUrl) with its character references decoded; the part after "?" is dropped, each
+// recipient between commas is percent-decoded and read as an address list, and every address that passes
+// isValidAddress is written in lower case (ASCII letters only). The count is the addresses written. Progress:
+// percent() as ThousandthPercent reports it.
 HtmlScanResult runHtmlScan(const HtmlScanParams& params, ProgressSink& progress = nullProgress());
 
 } // namespace quillmark::core

@@ -14,6 +14,7 @@ namespace quillmark::core {
 
 // The mail-folder header scan: the value after the colon of every From header line and, when asked, of every
 // Reply-To header line, written one per line exactly as it stands (display name and brackets included).
+// Addresses only: the addresses those headers hold, one per line (see runMailScan).
 struct MailScanParams
 {
     std::string inputPath; // the mail folder, read item by item
@@ -21,11 +22,12 @@ struct MailScanParams
     bool takeFrom = true; // "From Field": From lines are taken only when ticked
     bool takeReplyTo = true; // "Reply-To Field"
     std::size_t readBufferSize = kReadBufferSize;
+    bool addressesOnly = false; // "Addresses only": the addr-specs instead of the values
 };
 
 struct MailScanResult
 {
-    std::int64_t count = 0; // header values written
+    std::int64_t count = 0; // header values (addresses) written
     std::optional<RunError> error;
 };
 
@@ -35,6 +37,14 @@ std::optional<CheckFailure> checkMailScan(const MailScanParams& params, const Fi
 // The run. An item is a header line when it starts with "FROM:" or "REPLY-TO:", letters in any case; a line cut
 // by item reading at a comma only counts with its first piece. Progress: phase(1) once both files are open, then
 // percent() after every item read. On failure the count is the one reached and the output keeps what was written.
+//
+// Addresses only, the folder is read line by line as messages. A message starts at a separator line (one that
+// starts with "From ") and at the start of the file, so a file without separators is one message. Its header
+// block runs to the first empty line; a line that starts with a blank continues the header before it, and a
+// line that is no header at all ends the block. Lines after the block are never read as headers. Every From
+// header (when takeFrom) and Reply-To header (when takeReplyTo), names in any case, is read as an address list
+// (parseAddressList) and each address that passes isValidAddress is written as it stands. Progress: phase(1)
+// once both files are open, then percent() as ThousandthPercent reports it.
 MailScanResult runMailScan(const MailScanParams& params, ProgressSink& progress = nullProgress());
 
 // The final caption: the count as plain digits.

@@ -165,8 +165,13 @@ frmRetrieve::frmRetrieve(Platform& platform, QWidget* parent)
     SSPanel1[0] = makePanel(QStringLiteral("SSPanel1_0"), 0, 3945, 2175, 270);
     SSPanel1[1] = makePanel(QStringLiteral("SSPanel1_1"), 2220, 3960, 4455, 255);
     SSPanel1[1]->setBarStyle(1);
+    // Below the option frame, in the free left end of the button row: no designed control moves for it.
+    chkAddressesOnly = new QCheckBox(QStringLiteral("Addresses only"), this);
+    chkAddressesOnly->setObjectName(QStringLiteral("chkAddressesOnly"));
+    place(chkAddressesOnly, 180, 3450, 1575, 255);
+    fitCaption(chkAddressesOnly);
     setTabOrder({ Option1[0], Check1[0], Check1[1], Option1[1], Option1[2], Option1[3], Option1[4], Command1[0],
-        txtInputFile, Command1[1], txtOutputFile, Command2[2], Command2[0], Command2[1] });
+        txtInputFile, Command1[1], txtOutputFile, Command2[2], Command2[0], Command2[1], chkAddressesOnly });
 
     for (int i = 0; i < 5; ++i) {
         connect(Option1[i], &QRadioButton::toggled, this, [this, i](bool selected) {
@@ -190,6 +195,7 @@ void frmRetrieve::Option1_Click(int index)
     Frame1->setEnabled(index == 0);
     Command1[1]->setEnabled(index != 4);
     txtOutputFile->setEnabled(index != 4);
+    chkAddressesOnly->setEnabled(index != 4);
 }
 
 void frmRetrieve::Command1_Click(int index)
@@ -286,6 +292,7 @@ void frmRetrieve::RetrieveEmailFile()
     params.outputPath = pathBytes(txtOutputFile->text());
     params.takeFrom = Check1[0]->isChecked();
     params.takeReplyTo = Check1[1]->isChecked();
+    params.addressesOnly = chkAddressesOnly->isChecked();
     // The caption is emptied only once the files are open (the phase the scan reports).
     platform().setWindowBusy(this, true);
     Panels panels(SSPanel1[0], SSPanel1[1]);
@@ -300,7 +307,8 @@ void frmRetrieve::RetrieveEmailFile()
 
 void frmRetrieve::RetrieveHtmlFile()
 {
-    const core::HtmlScanParams params { pathBytes(txtInputFile->text()), pathBytes(txtOutputFile->text()) };
+    const core::HtmlScanParams params { pathBytes(txtInputFile->text()), pathBytes(txtOutputFile->text()),
+        core::kReadBufferSize, chkAddressesOnly->isChecked() };
     beginScan();
     Panels panels(SSPanel1[0], SSPanel1[1]);
     const auto result = runInBackground<core::HtmlScanResult>(panels, [params](core::ProgressSink& progress) {
@@ -314,7 +322,8 @@ void frmRetrieve::RetrieveHtmlFile()
 
 void frmRetrieve::RetrieveBracketFile()
 {
-    const core::BracketScanParams params { pathBytes(txtInputFile->text()), pathBytes(txtOutputFile->text()) };
+    const core::BracketScanParams params { pathBytes(txtInputFile->text()), pathBytes(txtOutputFile->text()),
+        core::kReadBufferSize, chkAddressesOnly->isChecked() };
     beginScan();
     Panels panels(SSPanel1[0], SSPanel1[1]);
     const auto result = runInBackground<core::BracketScanResult>(panels, [params](core::ProgressSink& progress) {
@@ -328,7 +337,8 @@ void frmRetrieve::RetrieveBracketFile()
 
 void frmRetrieve::RetrieveCommaFile()
 {
-    const core::CommaScanParams params { pathBytes(txtInputFile->text()), pathBytes(txtOutputFile->text()) };
+    const core::CommaScanParams params { pathBytes(txtInputFile->text()), pathBytes(txtOutputFile->text()),
+        core::kReadBufferSize, chkAddressesOnly->isChecked() };
     beginScan();
     Panels panels(SSPanel1[0], SSPanel1[1]);
     const auto result = runInBackground<core::CommaScanResult>(

@@ -16,6 +16,7 @@ class StatusPanel;
 
 // The Retrieve window: collects addresses from a mail folder's From and Reply-To lines, from the MAILTO links
 // of a page, from text in <...> or from comma-separated text into a new list, or counts the items of a list.
+// With "Addresses only" ticked the scans write the addresses those hold instead of the text they find.
 // Every run ends with a box under the application title.
 class frmRetrieve : public ToolWindow
 {
@@ -41,6 +42,8 @@ public:
     QLineEdit* txtOutputFile = nullptr;
     std::array<QPushButton*, 3> Command2 {};
     std::array<StatusPanel*, 2> SSPanel1 {};
+    // "Addresses only": the four scans write only the addresses they find, checked; not for counting.
+    QCheckBox* chkAddressesOnly = nullptr;
 
 private:
     void RetrieveHtmlFile();

@@ -30,6 +30,10 @@ TEST(CliRetrieve, EachScanPrintsItsCaptionAndWritesTheFixtureBytes)
         { { "retrieve", "bracket" }, "folder.mbx", " 4 Addresses\n", "folder.bracket.txt" },
         { { "retrieve", "html" }, "page.html", " 6 Addresses\n", "page.html.txt" },
         { { "retrieve", "comma" }, "contacts.csv", " 9 Addresses\n", "contacts.comma.txt" },
+        { { "retrieve", "mail", "--addresses" }, "forms.mbx", "13\n", "forms.mail-addresses.txt" },
+        { { "retrieve", "html", "--addresses" }, "forms.html", " 10 Addresses\n", "forms.html-addresses.txt" },
+        { { "retrieve", "bracket", "--addresses" }, "forms.txt", " 6 Addresses\n", "forms.bracket-addresses.txt" },
+        { { "retrieve", "comma", "--addresses" }, "forms.txt", " 11 Addresses\n", "forms.comma-addresses.txt" },
     };
     for (const auto& row : table) {
         TempDir dir;
@@ -92,6 +96,12 @@ TEST(CliRetrieve, ExitStatusesOfTheRealProgram)
     EXPECT_EQ(outcome.out, "1\n");
     EXPECT_EQ(outcome.err, "");
 
+    outcome = runCliProgram({ "retrieve", "mail", dir.write("in.eml", "From: \"A, B\" <a@x.example>\r\n"), "-o",
+        dir.file("out.txt"), "--addresses" });
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.out, "1\n");
+    EXPECT_EQ(readFile(dir.file("out.txt")), "a@x.example\r\n");
+
     outcome = runCliProgram({ "retrieve", "mail", input, "-o", "/dev/full" });
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.err, "Quillmark: /dev/full: No space left on device\n");
@@ -103,7 +113,8 @@ TEST(CliRetrieve, ExitStatusesOfTheRealProgram)
 
     for (const std::vector<std::string>& usage : std::vector<std::vector<std::string>> { { "retrieve" },
              { "retrieve", "mail", input }, { "retrieve", "pdf", input, "-o", dir.file("x") },
-             { "retrieve", "html", "--no-from", input, "-o", dir.file("x") }, { "count" } }) {
+             { "retrieve", "html", "--no-from", input, "-o", dir.file("x") }, { "count" },
+             { "count", input, "--addresses" } }) {
         outcome = runCliProgram(usage);
         EXPECT_EQ(outcome.status, 2) << usage.size();
     }

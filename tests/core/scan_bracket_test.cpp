@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <vector>
 
 using namespace quillmark::core;
@@ -70,6 +72,39 @@ TEST(BracketScan, PercentOncePerLineEachFiveHundredBytesCatchingUp)
     ASSERT_EQ(recorder.percents.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i)
         EXPECT_DOUBLE_EQ(recorder.percents[i], expected[i]) << i;
+}
+
+TEST(BracketScan, AddressesOnlyTheValidAddressesOfThePieces)
+{
+    struct Row
+    {
+        const char* name;
+        std::string input;
+        std::string expected;
+    } table[] = {
+        { "three on one line", "<a@x.example>, <b@y.example> and <c@z.example>\r\n",
+            "a@x.example\r\nb@y.example\r\nc@z.example\r\n" },
+        { "display name outside, case kept", "From: \"Smith, J\" <J@X.example>\r\n", "J@X.example\r\n" },
+        { "blanks, comments and a route inside", "< a@x.example >, <(c) b@y.example>, <@relay.example:c@z.example>\r\n",
+            "a@x.example\r\nb@y.example\r\nc@z.example\r\n" },
+        { "URLs, version constraints, placeholders",
+            "<https://x.example/>, libc6 (<= 13.2.0-3), <name>, <>, <you@>\r\n", "" },
+        { "name at domain", "<bo at example dot org>\r\n", "" },
+        { "unclosed piece read and counted", "x <b@y.example\r\n", "b@y.example\r\n" },
+        { "an inner opening bracket", "<<inner@x.example>>\r\n", "inner@x.example\r\n" },
+        { "empty input", "", "" },
+    };
+    for (const std::size_t bufferSize : kBufferSizes) {
+        for (const auto& row : table) {
+            TempDir dir;
+            BracketScanParams params { dir.write("in.txt", row.input), dir.file("out.txt"), bufferSize, true };
+            const auto result = runBracketScan(params);
+            ASSERT_FALSE(result.error) << row.name << ": " << result.error->message();
+            EXPECT_EQ(readFile(params.outputPath), row.expected) << row.name << ", buffer " << bufferSize;
+            EXPECT_EQ(result.count, std::count(row.expected.begin(), row.expected.end(), '\n'))
+                << row.name << ", buffer " << bufferSize;
+        }
+    }
 }
 
 } // namespace

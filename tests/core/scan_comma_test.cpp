@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <vector>
 
 using namespace quillmark::core;
@@ -86,6 +88,52 @@ TEST(CommaScan, PercentEveryThousandTokensAtThePositionAfterTheLine)
     EXPECT_EQ(runCommaScan(params, recorder).count, 1000);
     ASSERT_EQ(recorder.percents.size(), 1u);
     EXPECT_DOUBLE_EQ(recorder.percents[0], 1004.0 / 1003.0 * 100);
+}
+
+TEST(CommaScan, AddressesOnlyEachLineAnAddressList)
+{
+    struct Row
+    {
+        const char* name;
+        std::string input;
+        std::string expected;
+    } table[] = {
+        { "pieces between commas, empty ones skipped", "a@x.example, b@y.example,,c@z.example,\r\n",
+            "a@x.example\r\nb@y.example\r\nc@z.example\r\n" },
+        { "a comma inside quotes does not cut", "\"Smith, John\" <john@x.example>, d@x.example\r\n",
+            "john@x.example\r\nd@x.example\r\n" },
+        { "a quoted field holding an address", "\"Carol\",\"carol@x.example\"\r\n", "carol@x.example\r\n" },
+        { "tabs and blanks around", "\tpadded@x.example  \r\n", "padded@x.example\r\n" },
+        { "fields that are no address", "Name,Phone,Email\r\nJohn,555-1234,john@x.example\r\n", "john@x.example\r\n" },
+        { "URLs and name at domain", "https://x.example/a,b\r\njohn at x dot example, john(at)x.example\r\n", "" },
+        { "empty input", "", "" },
+    };
+    for (const std::size_t bufferSize : kBufferSizes) {
+        for (const auto& row : table) {
+            TempDir dir;
+            CommaScanParams params { dir.write("in.txt", row.input), dir.file("out.txt"), bufferSize, true };
+            const auto result = runCommaScan(params);
+            ASSERT_FALSE(result.error) << row.name << ": " << result.error->message();
+            EXPECT_EQ(readFile(params.outputPath), row.expected) << row.name << ", buffer " << bufferSize;
+            EXPECT_EQ(result.count, std::count(row.expected.begin(), row.expected.end(), '\n'))
+                << row.name << ", buffer " << bufferSize;
+        }
+    }
+}
+
+TEST(CommaScan, AddressesOnlyPercentEveryThousandAddressesWritten)
+{
+    TempDir dir;
+    std::string input;
+    for (int i = 0; i < 1500; ++i)
+        input += "junk, a@x.example\r\n"; // 19 bytes, one address
+    CommaScanParams params { dir.write("in.txt", input), dir.file("out.txt"), kReadBufferSize, true };
+    Recorder recorder;
+    const auto result = runCommaScan(params, recorder);
+    ASSERT_FALSE(result.error);
+    EXPECT_EQ(result.count, 1500);
+    ASSERT_EQ(recorder.percents.size(), 1u);
+    EXPECT_DOUBLE_EQ(recorder.percents[0], (1000.0 * 19 + 1) / input.size() * 100);
 }
 
 } // namespace

@@ -54,7 +54,8 @@ struct Scanner
     std::function<std::pair<std::int64_t, std::optional<RunError>>(const std::string&, const std::string&)> run;
 };
 
-template <typename Params, typename Check, typename Run> Scanner makeScanner(const char* name, Check check, Run run)
+template <typename Params, typename Check, typename Run>
+Scanner makeScanner(const char* name, Check check, Run run, bool addressesOnly = false)
 {
     return { name,
         [check](const std::string& in, const std::string& out) {
@@ -63,10 +64,11 @@ template <typename Params, typename Check, typename Run> Scanner makeScanner(con
             params.outputPath = out;
             return check(params, isExistingFile);
         },
-        [run](const std::string& in, const std::string& out) {
+        [run, addressesOnly](const std::string& in, const std::string& out) {
             Params params;
             params.inputPath = in;
             params.outputPath = out;
+            params.addressesOnly = addressesOnly;
             auto result = run(params, nullProgress());
             return std::make_pair(result.count, result.error);
         } };
@@ -79,6 +81,10 @@ std::vector<Scanner> scanners()
         makeScanner<BracketScanParams>("bracket", checkBracketScan, runBracketScan),
         makeScanner<CommaScanParams>("comma", checkCommaScan, runCommaScan),
         makeScanner<HtmlScanParams>("html", checkHtmlScan, runHtmlScan),
+        makeScanner<MailScanParams>("mail, addresses only", checkMailScan, runMailScan, true),
+        makeScanner<BracketScanParams>("bracket, addresses only", checkBracketScan, runBracketScan, true),
+        makeScanner<CommaScanParams>("comma, addresses only", checkCommaScan, runCommaScan, true),
+        makeScanner<HtmlScanParams>("html, addresses only", checkHtmlScan, runHtmlScan, true),
     };
 }
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <vector>
 
 using namespace quillmark::core;
@@ -67,6 +69,52 @@ TEST(HtmlScan, PercentAfterEveryItem)
     ASSERT_EQ(recorder.percents.size(), 2u);
     EXPECT_DOUBLE_EQ(recorder.percents[0], 6.0 / 13 * 100);
     EXPECT_DOUBLE_EQ(recorder.percents[1], 14.0 / 13 * 100);
+}
+
+TEST(HtmlScan, AddressesOnlyDecodedCheckedLowerCase)
+{
+    struct Row
+    {
+        const char* name;
+        std::string input;
+        std::string expected;
+    } table[] = {
+        { "query dropped, lower case", "<a href=\"mailto:Help@Example.COM?Subject=Hi\">\r\n", "help@example.com\r\n" },
+        { "character references", "<a href=\"mailto:barry&#37;&#52;&#48;debian&#46;org\">\r\n",
+            "barry@debian.org\r\n" },
+        { "several recipients; commas no longer cut the line",
+            "<a href=\"mailto:a@x.example,B%40y.example\">, mailto:c@z.example\r\n",
+            "a@x.example\r\nb@y.example\r\nc@z.example\r\n" },
+        { "a blank ends the URL", "mailto:a@x.example and more\r\n", "a@x.example\r\n" },
+        { "a quoted reply's link", "Dell [mailto:d@x.example]On Behalf Of l@y.example\r\n", "d@x.example\r\n" },
+        { "quoted local part, lower-cased too", "mailto:%22A%20B%22@X.example\r\n", "\"a b\"@x.example\r\n" },
+        { "what fails the check is skipped", "mailto:your-name-here mailto: <a href=\"mailto:a@x.example.\">\r\n", "" },
+        { "a link per line end, lone CR and LF", "mailto:a@x.example\rMAILTO:b@x.example\nMailTo:c@x.example",
+            "a@x.example\r\nb@x.example\r\nc@x.example\r\n" },
+        { "empty input", "", "" },
+    };
+    for (const std::size_t bufferSize : kBufferSizes) {
+        for (const auto& row : table) {
+            TempDir dir;
+            HtmlScanParams params { dir.write("page.html", row.input), dir.file("out.txt"), bufferSize, true };
+            const auto result = runHtmlScan(params);
+            ASSERT_FALSE(result.error) << row.name << ": " << result.error->message();
+            EXPECT_EQ(readFile(params.outputPath), row.expected) << row.name << ", buffer " << bufferSize;
+            EXPECT_EQ(result.count, std::count(row.expected.begin(), row.expected.end(), '\n'))
+                << row.name << ", buffer " << bufferSize;
+        }
+    }
+}
+
+TEST(HtmlScan, AddressesOnlyPercentAfterALineNotAnItem)
+{
+    TempDir dir;
+    const std::string input = "<p>a, b</p>\r\n"; // 13 bytes, one line (two items)
+    HtmlScanParams params { dir.write("page.html", input), dir.file("out.txt"), kReadBufferSize, true };
+    Recorder recorder;
+    ASSERT_FALSE(runHtmlScan(params, recorder).error);
+    ASSERT_EQ(recorder.percents.size(), 1u);
+    EXPECT_DOUBLE_EQ(recorder.percents[0], 14.0 / 13 * 100);
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <vector>
 
 using namespace quillmark::core;
@@ -89,6 +91,90 @@ TEST(MailScan, NoOpenPhaseWhenAFileCannotBeOpened)
     EXPECT_TRUE(runMailScan(params, recorder).error);
     EXPECT_TRUE(recorder.phases.empty());
     EXPECT_TRUE(recorder.percents.empty());
+}
+
+TEST(MailScan, AddressesOnlyReadsHeaderBlocks)
+{
+    struct Row
+    {
+        const char* name;
+        std::string input;
+        bool takeFrom, takeReplyTo;
+        std::string expected;
+    } table[] = {
+        { "a single message without separator",
+            "From: Anna <a@x.example>\r\nReply-To: r@x.example\r\n\r\nFrom: b@x.example\r\n", true, true,
+            "a@x.example\r\nr@x.example\r\n" },
+        { "a separator starts the headers again",
+            "From: a@x.example\n\nFrom: body@x.example\nFrom b@y.example Mon Jan  5 09:12:00 2026\nFrom: c@x.example\n",
+            true, true, "a@x.example\r\nc@x.example\r\n" },
+        { "any line that starts with \"From \" is a separator",
+            "From: a@x.example\nFrom : b@x.example\nFrom: c@x.example\n", true, true,
+            "a@x.example\r\nc@x.example\r\n" },
+        { "a quoted separator does not", "From: a@x.example\n\n>From b@y.example Mon\nFrom: c@x.example\n", true, true,
+            "a@x.example\r\n" },
+        { "folded header, comma in a folded quoted name", "From: \"Doe,\r\n Jane\" <j@x.example>,\r\n\tk@x.example\r\n",
+            true, true, "j@x.example\r\nk@x.example\r\n" },
+        { "continuations of other headers", "To: a@x.example,\r\n b@x.example\r\nFrom: c@x.example\r\n", true, true,
+            "c@x.example\r\n" },
+        { "a line of blanks continues, it does not end the block", "From: a@x.example\n \nReply-To: r@x.example\n",
+            true, true, "a@x.example\r\nr@x.example\r\n" },
+        { "a line without a header name ends the block", "Subject: x\nno header here\nFrom: a@x.example\n", true, true,
+            "" },
+        { "a first line that continues nothing", "   From: a@x.example\nFrom: b@x.example\n", true, true,
+            "b@x.example\r\n" },
+        { "names in any case, blanks before the colon", "fRoM : a@x.example\nREPLY-TO:b@x.example\n", true, true,
+            "a@x.example\r\nb@x.example\r\n" },
+        { "other headers ending in From", "X-From: a@x.example\nResent-From: b@x.example\nFromage: c@x.example\n", true,
+            true, "" },
+        { "Reply-To unticked", "From: a@x.example\nReply-To: r@x.example\n", true, false, "a@x.example\r\n" },
+        { "From unticked", "From: a@x.example\nReply-To: r@x.example\n", false, true, "r@x.example\r\n" },
+        { "no address in the value", "From: Name Only\nFrom: <>\nFrom: bad@@x.example\nFrom:\n", true, true, "" },
+        { "lone CR line ends", "From: a@x.example\rReply-To: b@x.example\r\rFrom: c@x.example", true, true,
+            "a@x.example\r\nb@x.example\r\n" },
+        { "a header at the very end", "From: a@x.example,\n b@x.example", true, true,
+            "a@x.example\r\nb@x.example\r\n" },
+        { "empty input", "", true, true, "" },
+    };
+    for (const std::size_t bufferSize : kBufferSizes) {
+        for (const auto& row : table) {
+            TempDir dir;
+            MailScanParams params { dir.write("mail.mbx", row.input), dir.file("out.txt"), row.takeFrom,
+                row.takeReplyTo, bufferSize, true };
+            const auto result = runMailScan(params);
+            ASSERT_FALSE(result.error) << row.name << ": " << result.error->message();
+            EXPECT_EQ(readFile(params.outputPath), row.expected) << row.name << ", buffer " << bufferSize;
+            EXPECT_EQ(result.count, std::count(row.expected.begin(), row.expected.end(), '\n'))
+                << row.name << ", buffer " << bufferSize;
+        }
+    }
+}
+
+TEST(MailScan, AddressesOnlyPercentEachThousandthOfTheFile)
+{
+    // A small file: every line moves the position by a thousandth and more.
+    TempDir dir;
+    const std::string input = "From: a\r\n\r\nb, c\r\n"; // 17 bytes, three lines (four items)
+    MailScanParams params { dir.write("mail.mbx", input), dir.file("out.txt") };
+    params.addressesOnly = true;
+    Recorder recorder;
+    ASSERT_FALSE(runMailScan(params, recorder).error);
+    EXPECT_EQ(recorder.phases, std::vector<int> { 1 });
+    const std::vector<double> expected { 10.0 / 17 * 100, 12.0 / 17 * 100, 18.0 / 17 * 100 };
+    ASSERT_EQ(recorder.percents.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_DOUBLE_EQ(recorder.percents[i], expected[i]) << i;
+
+    // 3000 lines of 10 bytes: a thousandth is 30 bytes, so every third line reports, from the first on.
+    std::string lines;
+    for (int i = 0; i < 3000; ++i)
+        lines += "abcdefgh\r\n";
+    params.inputPath = dir.write("long.mbx", lines);
+    recorder.percents.clear();
+    ASSERT_FALSE(runMailScan(params, recorder).error);
+    ASSERT_EQ(recorder.percents.size(), 1000u);
+    for (std::size_t i = 0; i < recorder.percents.size(); ++i)
+        EXPECT_DOUBLE_EQ(recorder.percents[i], (11.0 + 30.0 * i) / 30000 * 100) << i;
 }
 
 } // namespace

@@ -84,10 +84,22 @@ private slots:
         QCOMPARE(control<QPushButton>(window, "Command2_0")->geometry(), QRect(292, 228, 77, 21));
         QCOMPARE(control<QLineEdit>(window, "txtOutputFile")->geometry(), QRect(104, 184, 337, 21));
         QCOMPARE(panel(window, 0)->geometry(), QRect(0, 263, 145, 18));
+        // The added box: below the option frame, over none of the designed controls, the window's size kept.
+        auto* addresses = control<QCheckBox>(window, "chkAddressesOnly");
+        QCOMPARE(addresses->text(), QStringLiteral("Addresses only"));
+        QVERIFY(!addresses->isChecked());
+        QCOMPARE(addresses->parentWidget(), &window);
+        QVERIFY(addresses->geometry().top() > control<QGroupBox>(window, "Frame2")->geometry().bottom());
+        QVERIFY(window.rect().contains(addresses->geometry()));
+        for (QWidget* other : window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (other != addresses && !other->inherits("QDialog") && other->isVisibleTo(&window))
+                QVERIFY2(!other->geometry().intersects(addresses->geometry()), qPrintable(other->objectName()));
+        }
 
         QVERIFY(!enabled(window, "Command2_0"));
         QVERIFY(!enabled(window, "Command2_2"));
-        for (const char* name : { "Frame1", "Command1_1", "txtOutputFile", "Command1_0", "txtInputFile", "Command2_1" })
+        for (const char* name :
+            { "Frame1", "Command1_1", "txtOutputFile", "Command1_0", "txtInputFile", "Command2_1", "chkAddressesOnly" })
             QVERIFY2(enabled(window, name), name);
         QCOMPARE(text(window, "txtInputFile"), QString());
         QCOMPARE(text(window, "txtOutputFile"), QString());
@@ -95,9 +107,9 @@ private slots:
         QCOMPARE(panel(window, 1)->caption(), QString());
         QCOMPARE(panel(window, 1)->barStyle(), 1);
 
-        const QStringList order
-            = { "Option1_0", "Check1_0", "Check1_1", "Option1_1", "Option1_2", "Option1_3", "Option1_4", "Command1_0",
-                  "txtInputFile", "Command1_1", "txtOutputFile", "Command2_2", "Command2_0", "Command2_1" };
+        const QStringList order = { "Option1_0", "Check1_0", "Check1_1", "Option1_1", "Option1_2", "Option1_3",
+            "Option1_4", "Command1_0", "txtInputFile", "Command1_1", "txtOutputFile", "Command2_2", "Command2_0",
+            "Command2_1", "chkAddressesOnly", "Option1_0" };
         for (int i = 0; i + 1 < order.size(); ++i)
             QCOMPARE(nextTabStop(control<QWidget>(window, order[i]))->objectName(), order[i + 1]);
     }
@@ -106,7 +118,7 @@ private slots:
     {
         QTest::addColumn<int>("index");
         QTest::addColumn<bool>("frame");
-        QTest::addColumn<bool>("output");
+        QTest::addColumn<bool>("output"); // also "Addresses only": the four scans take it, counting does not
         QTest::newRow("count") << 4 << false << false;
         QTest::newRow("html") << 1 << false << true;
         QTest::newRow("bracket") << 2 << false << true;
@@ -122,12 +134,17 @@ private slots:
         frmRetrieve window(platform);
         fill(window, "txtOutputFile", "/data/out.txt");
         check(window, 1)->setChecked(false);
+        click(window, "chkAddressesOnly");
         click(window, QStringLiteral("Option1_%1").arg(index));
         QVERIFY(option(window, index)->isChecked());
         QCOMPARE(enabled(window, "Frame1"), frame);
         QCOMPARE(enabled(window, "Check1_0"), frame);
         QCOMPARE(enabled(window, "Command1_1"), output);
         QCOMPARE(enabled(window, "txtOutputFile"), output);
+        QCOMPARE(enabled(window, "chkAddressesOnly"), output);
+        // An unavailable box keeps its tick and takes no click.
+        click(window, "chkAddressesOnly");
+        QCOMPARE(control<QCheckBox>(window, "chkAddressesOnly")->isChecked(), !output);
         QCOMPARE(text(window, "txtOutputFile"), QStringLiteral("/data/out.txt"));
         // An unavailable frame keeps its boxes' ticks and takes no click.
         click(window, "Check1_0");
@@ -135,7 +152,7 @@ private slots:
         QVERIFY(!check(window, 1)->isChecked());
 
         click(window, "Option1_0");
-        for (const char* name : { "Frame1", "Check1_0", "Command1_1", "txtOutputFile" })
+        for (const char* name : { "Frame1", "Check1_0", "Command1_1", "txtOutputFile", "chkAddressesOnly" })
             QVERIFY2(enabled(window, name), name);
         click(window, "Check1_0");
         QVERIFY(!check(window, 0)->isChecked());
@@ -225,28 +242,42 @@ private slots:
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("expected");
         QTest::addColumn<QString>("caption");
+        QTest::addColumn<bool>("addresses");
         QTest::newRow("mail folder") << 0 << true << true << "folder.mbx"
                                      << "folder.mail.txt"
-                                     << "8";
+                                     << "8" << false;
         QTest::newRow("mail, Reply-To unticked") << 0 << true << false << "folder.mbx"
                                                  << "folder.mail-no-reply-to.txt"
-                                                 << "5";
+                                                 << "5" << false;
         QTest::newRow("mail, From unticked") << 0 << false << true << "folder.mbx"
                                              << "folder.mail-no-from.txt"
-                                             << "3";
+                                             << "3" << false;
         QTest::newRow("html") << 1 << true << true << "page.html"
                               << "page.html.txt"
-                              << " 6 Addresses";
+                              << " 6 Addresses" << false;
         QTest::newRow("bracket") << 2 << true << true << "folder.mbx"
                                  << "folder.bracket.txt"
-                                 << " 4 Addresses";
+                                 << " 4 Addresses" << false;
         QTest::newRow("comma") << 3 << true << true << "contacts.csv"
                                << "contacts.comma.txt"
-                               << " 9 Addresses";
+                               << " 9 Addresses" << false;
+        // Addresses only: the counts are the addresses written.
+        QTest::newRow("mail, addresses only") << 0 << true << true << "forms.mbx"
+                                              << "forms.mail-addresses.txt"
+                                              << "13" << true;
+        QTest::newRow("html, addresses only") << 1 << true << true << "forms.html"
+                                              << "forms.html-addresses.txt"
+                                              << " 10 Addresses" << true;
+        QTest::newRow("bracket, addresses only") << 2 << true << true << "forms.txt"
+                                                 << "forms.bracket-addresses.txt"
+                                                 << " 6 Addresses" << true;
+        QTest::newRow("comma, addresses only") << 3 << true << true << "forms.txt"
+                                               << "forms.comma-addresses.txt"
+                                               << " 11 Addresses" << true;
         // The boxes are not read by the other scans.
         QTest::newRow("bracket, boxes unticked") << 2 << false << false << "folder.mbx"
                                                  << "folder.bracket.txt"
-                                                 << " 4 Addresses";
+                                                 << " 4 Addresses" << false;
     }
 
     void scansWriteTheFixtureBytes()
@@ -257,12 +288,15 @@ private slots:
         QFETCH(QString, input);
         QFETCH(QString, expected);
         QFETCH(QString, caption);
+        QFETCH(bool, addresses);
         TempDir dir;
         const std::string output = dir.write("out.txt", std::string(4000, 'z'));
         ScriptedPlatform platform;
         frmRetrieve window(platform);
         check(window, 0)->setChecked(from);
         check(window, 1)->setChecked(replyTo);
+        if (addresses)
+            click(window, "chkAddressesOnly");
         click(window, QStringLiteral("Option1_%1").arg(index));
         fill(window, "txtInputFile", fixture(input));
         fill(window, "txtOutputFile", q(output));
@@ -280,6 +314,7 @@ private slots:
         // The choice and the boxes stay for the next run; one typed character brings Start back.
         QVERIFY(option(window, index)->isChecked());
         QCOMPARE(check(window, 0)->isChecked(), from);
+        QCOMPARE(control<QCheckBox>(window, "chkAddressesOnly")->isChecked(), addresses);
         QTest::keyClick(control<QLineEdit>(window, "txtInputFile"), Qt::Key_X);
         QVERIFY(enabled(window, "Command2_0"));
     }
