@@ -1,11 +1,15 @@
 #include "cli/Cli.h"
 
+#include "core/files.h"
+#include "core/input.h"
+#include "core/output.h"
 #include "core/text.h"
 
 #include <algorithm>
 #include <chrono>
 #include <iostream>
 #include <map>
+#include <sys/stat.h>
 #include <vector>
 
 namespace quillmark::cli {
@@ -25,10 +29,35 @@ namespace {
         return entries;
     }
 
-    std::string withLineBreaks(std::string text)
+    // The window's message on one line: its line break becomes a blank (none after a blank).
+    std::string oneLine(const std::string& text)
     {
-        std::replace(text.begin(), text.end(), '\r', '\n');
-        return text;
+        std::string line;
+        for (const char c : text) {
+            if (c != '\r')
+                line += c;
+            else if (!line.empty() && line.back() != ' ')
+                line += ' ';
+        }
+        return line;
+    }
+
+    // The number of single-byte edits that turn a into b.
+    std::size_t editDistance(const std::string& a, const std::string& b)
+    {
+        std::vector<std::size_t> row(b.size() + 1);
+        for (std::size_t j = 0; j <= b.size(); ++j)
+            row[j] = j;
+        for (std::size_t i = 1; i <= a.size(); ++i) {
+            std::size_t diagonal = row[0];
+            row[0] = i;
+            for (std::size_t j = 1; j <= b.size(); ++j) {
+                const std::size_t above = row[j];
+                row[j] = std::min({ row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1) });
+                diagonal = above;
+            }
+        }
+        return row[b.size()];
     }
 }
 
@@ -39,14 +68,47 @@ Command::Command(int order, std::string name, std::string description, Setup set
 
 int Context::refuse(const core::CheckFailure& failure) const
 {
-    err << withLineBreaks(failure.text) << '\n';
+    err << "quillmark-cli: ";
+    if (!failure.subject.empty())
+        err << failure.subject << ": ";
+    err << oneLine(failure.text) << '\n';
     return kExitUsage;
 }
 
 int Context::fail(const std::string& title, const core::RunError& error) const
 {
-    err << title << ": " << error.message() << '\n';
+    err << "quillmark-cli: " << title << ": " << error.message() << '\n';
     return kExitRunFailed;
+}
+
+Context Context::forOutput(const std::string& outputPath) const
+{
+    if (outputPath == core::kStandardOutputPath)
+        return Context { err, err, terminal };
+    return *this;
+}
+
+CLI::Option* readsStandardInputAsDash(CLI::Option* option)
+{
+    return option->transform(
+        [](std::string name) { return name == "-" ? std::string(core::kStandardInputPath) : name; }, "", "");
+}
+
+CLI::Option* writesStandardOutputAsDash(CLI::Option* option)
+{
+    return option->transform(
+        [](std::string name) { return name == "-" ? std::string(core::kStandardOutputPath) : name; }, "", "");
+}
+
+bool isReadableInput(const std::string& path)
+{
+    if (core::isExistingFile(path))
+        return true;
+    struct stat info;
+    if (path.empty() || ::stat(path.c_str(), &info) != 0)
+        return false;
+    // A terminal is a device, but as standard input it is what the user types.
+    return S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode) || (path == core::kStandardInputPath && S_ISCHR(info.st_mode));
 }
 
 TerminalProgress::TerminalProgress(const Context& context, std::string label)
@@ -143,7 +205,25 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
                 out << app.help();
             return kExitOk;
         }
-        err << "quillmark-cli: " << failure.what() << '\n';
+        // A first word that is no option and no command is a mistyped command: name the nearest one.
+        if (argc > 1 && argv[1][0] != '-' && app.get_subcommands().empty()) {
+            const std::string word = argv[1];
+            std::string nearest;
+            std::size_t best = word.size();
+            for (const auto& entry : entries) {
+                const std::size_t distance = editDistance(word, entry.name);
+                if (distance < best) {
+                    best = distance;
+                    nearest = entry.name;
+                }
+            }
+            err << "quillmark-cli: unknown command '" << word << "'";
+            if (!nearest.empty() && best <= std::max<std::size_t>(2, word.size() / 3))
+                err << "; did you mean '" << nearest << "'?";
+            err << '\n';
+        } else {
+            err << "quillmark-cli: " << failure.what() << '\n';
+        }
         err << "Run 'quillmark-cli --help' for the commands.\n";
         return kExitUsage;
     }

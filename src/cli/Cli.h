@@ -27,11 +27,25 @@ struct Context
     std::ostream& err;
     bool terminal = false;
 
-    // A failed check: the window's message, its CR as a line break. Returns kExitUsage.
+    // A failed check: the program's name, the file it is about when the window's message does not name it, and
+    // the window's message on one line. Returns kExitUsage.
     int refuse(const core::CheckFailure& failure) const;
-    // A failure during the run: the tool's error title and the system's description. Returns kExitRunFailed.
+    // A failure during the run: the program's name, the tool's error title and the system's description naming
+    // the file. Returns kExitRunFailed.
     int fail(const std::string& title, const core::RunError& error) const;
+    // The context of a command whose output is outputPath: when that is standard output, the captions go to
+    // standard error, so standard output carries only the list.
+    Context forOutput(const std::string& outputPath) const;
 };
+
+// "-" as a list or text to read means standard input; as an output, standard output. Options and positionals
+// that take a file go through these.
+CLI::Option* readsStandardInputAsDash(CLI::Option* option);
+CLI::Option* writesStandardOutputAsDash(CLI::Option* option);
+
+// The command line's check that an input can be read: an existing ordinary file, or a stream read once from
+// front to back (a pipe, a process substitution, standard input). A folder or a device is no input.
+bool isReadableInput(const std::string& path);
 
 // A progress bar on standard error, redrawn only when the whole percentage changes; silent when not a terminal.
 class TerminalProgress : public core::ProgressSink

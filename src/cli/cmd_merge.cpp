@@ -10,12 +10,13 @@ namespace {
 Runner setupMerge(CLI::App& app)
 {
     auto params = std::make_shared<core::MergeParams>();
-    app.add_option("FILE", params->inputs, "The lists to join, in this order; a file may come twice");
-    app.add_option("-o,--output", params->outputPath, "The merged file, created anew")->required();
+    readsStandardInputAsDash(app.add_option("FILE", params->inputs, "The lists to join, in this order; a file may come twice (- for standard input)"));
+    writesStandardOutputAsDash(app.add_option("-o,--output", params->outputPath, "The merged file, created anew (- for standard output)"))->required();
     app.footer("Copies the bytes of every FILE, unchanged and one after the other, into the merged file: "
                "nothing is added between them and nothing is left out.");
-    return [params](const Context& context) {
-        if (auto failure = core::checkMerge(*params, core::isExistingFile))
+    return [params](const Context& given) {
+        const Context context = given.forOutput(params->outputPath);
+        if (auto failure = core::checkMerge(*params, isReadableInput))
             return context.refuse(*failure);
         const Stopwatch stopwatch;
         TerminalProgress progress(context, "Merging");

@@ -11,14 +11,15 @@ namespace {
     Runner setupRemove(CLI::App& app)
     {
         auto params = std::make_shared<core::RemoveParams>();
-        app.add_option("LIST", params->listPath, "The address list, read item by item")->required();
-        app.add_option("REMOVE", params->removePath, "The remove list: every item found anywhere in it is left out")
+        readsStandardInputAsDash(app.add_option("LIST", params->listPath, "The address list, read item by item (- for standard input)"))->required();
+        readsStandardInputAsDash(app.add_option("REMOVE", params->removePath, "The remove list: every item found anywhere in it is left out"))
             ->required();
-        app.add_option("-o,--output", params->newPath, "The new list, created anew")->required();
+        writesStandardOutputAsDash(app.add_option("-o,--output", params->newPath, "The new list, created anew (- for standard output)"))->required();
         app.footer("Writes the items of LIST that do not occur anywhere in REMOVE (case counts) to the new list, "
                    "one per line, ended CR LF.");
-        return [params](const Context& context) {
-            if (auto failure = core::checkRemove(*params, core::isExistingFile))
+        return [params](const Context& given) {
+            const Context context = given.forOutput(params->newPath);
+            if (auto failure = core::checkRemove(*params, isReadableInput))
                 return context.refuse(*failure);
             const Stopwatch stopwatch;
             TerminalProgress progress(context, "Removing");

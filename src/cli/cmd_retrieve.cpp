@@ -14,9 +14,10 @@ namespace {
 
 // The scans share their run: check, run with a bar, then the final caption or the error.
 template <typename Params, typename Check, typename Run, typename Caption>
-int runScan(const Context& context, const Params& params, Check check, Run run, Caption caption)
+int runScan(const Context& given, const Params& params, Check check, Run run, Caption caption)
 {
-    if (auto failure = check(params, core::isExistingFile))
+    const Context context = given.forOutput(params.outputPath);
+    if (auto failure = check(params, isReadableInput))
         return context.refuse(*failure);
     TerminalProgress progress(context, "Retrieving");
     const auto result = run(params, progress);
@@ -32,8 +33,8 @@ CLI::App* addScan(
     CLI::App& app, const char* name, const char* description, Params& params, const char* input, const char* addresses)
 {
     CLI::App* sub = app.add_subcommand(name, description);
-    sub->add_option("FILE", params.inputPath, input)->required();
-    sub->add_option("-o,--output", params.outputPath, "The list of finds, created anew")->required();
+    readsStandardInputAsDash(sub->add_option("FILE", params.inputPath, input))->required();
+    writesStandardOutputAsDash(sub->add_option("-o,--output", params.outputPath, "The list of finds, created anew (- for standard output)"))->required();
     sub->add_flag("--addresses", params.addressesOnly, addresses);
     return sub;
 }
@@ -50,20 +51,20 @@ Runner setupRetrieve(CLI::App& app)
     app.require_subcommand(1);
     CLI::App* mailApp = addScan(app, "mail",
         "The value of every From and Reply-To header line of a mail folder, display name included", *mail,
-        "The mail folder, read item by item",
+        "The mail folder, read item by item (- for standard input)",
         "Addresses only: every address of the From and Reply-To headers of each message's header block, "
         "folded lines unfolded, one per line");
     mailApp->add_flag("--no-from", *noFrom, "Leave From lines out");
     mailApp->add_flag("--no-reply-to", *noReplyTo, "Leave Reply-To lines out");
     CLI::App* htmlApp
         = addScan(app, "html", "The address after every MAILTO: up to the next > or double quote, in lower case", *html,
-            "The page, read item by item",
+            "The page, read item by item (- for standard input)",
             "Addresses only: each recipient of every mailto link, character references and percent escapes "
             "decoded, the ?query dropped, in lower case");
     CLI::App* bracketApp = addScan(app, "bracket", "Every piece of text from a < to the next >, brackets included",
-        *bracket, "Any text, read line by line", "Addresses only: the addresses inside the brackets, without them");
+        *bracket, "Any text, read line by line (- for standard input)", "Addresses only: the addresses inside the brackets, without them");
     CLI::App* commaApp = addScan(app, "comma", "Every piece of a line between commas, without its blanks", *comma,
-        "Any text, read line by line",
+        "Any text, read line by line (- for standard input)",
         "Addresses only: each line read as an address list, so a comma inside quotes does not cut it");
     app.footer("Writes one find per line, ended CR LF, in the order of the input; nothing is sorted or "
                "de-duplicated. Prints the number of finds. With --addresses only the finds that are addresses "
@@ -88,11 +89,11 @@ Runner setupRetrieve(CLI::App& app)
 Runner setupCount(CLI::App& app)
 {
     auto params = std::make_shared<core::AddressCountParams>();
-    app.add_option("FILE", params->inputPath, "The list, read item by item")->required();
+    readsStandardInputAsDash(app.add_option("FILE", params->inputPath, "The list, read item by item (- for standard input)"))->required();
     app.footer("Counts the items of the list: every line, and every piece of a line between commas, counts, "
                "empty ones included.");
     return [params](const Context& context) {
-        if (auto failure = core::checkAddressCount(*params, core::isExistingFile))
+        if (auto failure = core::checkAddressCount(*params, isReadableInput))
             return context.refuse(*failure);
         TerminalProgress progress(context, "Counting");
         const auto result = core::runAddressCount(*params, progress);

@@ -1,5 +1,6 @@
 #include "cli/Cli.h"
 #include "core/files.h"
+#include "core/output.h"
 #include "core/sort_tool.h"
 
 #include <filesystem>
@@ -23,23 +24,32 @@ Runner setupSort(CLI::App& app)
         std::size_t memory = 0;
     };
     auto options = std::make_shared<Options>();
-    app.add_option("FILE", options->params.inputs, "The lists to sort, joined byte for byte in this order");
-    app.add_option("-o,--output", options->params.outputText, "The sorted list without duplicates")->required();
+    readsStandardInputAsDash(app.add_option("FILE", options->params.inputs,
+        "The lists to sort, joined byte for byte in this order (- for standard input)"));
+    app.add_option("-o,--output", options->params.outputText,
+           "The sorted list without duplicates (- for standard output; the work files then go into the current "
+           "folder)")
+        ->required();
     app.add_option("--memory", options->memory,
-           "Bytes of memory the sorter may use before it spills sorted runs to disk (default a quarter of "
-           "the physical memory)")
+           "Memory the sorter may use before it spills sorted runs to disk, in bytes or with a unit: 512K, "
+           "64M, 1G (default a quarter of the physical memory)")
+        ->transform(CLI::AsSizeValue(false))
         ->check(CLI::PositiveNumber);
     app.footer("Joins the FILEs into merglist.tmp beside the output, sorts its lines in byte order, writes each "
                "distinct line once (ended CR LF) and every extra copy to duplist.tmp; blank lines are dropped. "
                "Both work files are deleted when the command ends.");
-    return [options](const Context& context) {
+    return [options](const Context& given) {
         const std::string here = workingDirectory();
-        if (auto failure = core::checkSort(options->params, here, core::isExistingFile, core::isExistingDirectory))
+        const bool toStandardOutput = options->params.outputText == "-";
+        const Context context = toStandardOutput ? given.forOutput(core::kStandardOutputPath) : given;
+        if (auto failure = core::checkSort(options->params, here, isReadableInput, core::isExistingDirectory))
             return context.refuse(*failure);
         const Stopwatch stopwatch;
         core::SortRunParams run;
         run.inputs = options->params.inputs;
         run.files = core::sortWorkFiles(options->params.outputText, here);
+        if (toStandardOutput)
+            run.files.outputPath = core::kStandardOutputPath;
         run.memoryBudget = options->memory;
         // The program deletes the work files when it ends; a single command ends with its run.
         run.removeWorkFiles = true;

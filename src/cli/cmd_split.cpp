@@ -46,7 +46,7 @@ Runner setupSplit(CLI::App& app)
 {
     auto options = std::make_shared<SplitOptions>();
     options->params.baseName = core::kSplitDefaultBase;
-    app.add_option("FILE", options->params.inputPath, "The list to split, read item by item")->required();
+    readsStandardInputAsDash(app.add_option("FILE", options->params.inputPath, "The list to split, read item by item (- for standard input)"))->required();
     app.add_option("-n,--number", options->number, "Addresses per file (0 or less: all in one file)")
         ->capture_default_str();
     app.add_option("-b,--base", options->params.baseName, "Base name of the files: BASE1.txt, BASE2.txt, ...")
@@ -61,14 +61,15 @@ Runner setupSplit(CLI::App& app)
         } catch (const std::filesystem::filesystem_error& failure) {
             return context.fail(core::kSplitErrorTitle, { ".", failure.code() });
         }
-        if (auto failure = core::checkSplit(params, core::isExistingFile))
-            return context.refuse(*failure);
-        const Stopwatch stopwatch;
+        // A number that is none is a mistake in the command (the window shows it as the run's failure).
         const core::SplitLimit limit = core::convertSplitLimit(options->number);
         if (!limit.limit) {
-            context.err << core::kSplitErrorTitle << ": " << limit.failure << '\n';
-            return static_cast<int>(kExitRunFailed);
+            context.err << "quillmark-cli: " << limit.failure << '\n';
+            return static_cast<int>(kExitUsage);
         }
+        if (auto failure = core::checkSplit(params, isReadableInput))
+            return context.refuse(*failure);
+        const Stopwatch stopwatch;
         params.limit = *limit.limit;
         // The entries are printed as they come; a split into millions of files keeps none of them.
         params.listFiles = false;

@@ -48,10 +48,16 @@ InputFile::InputFile(std::string path)
 {
     // Standard input is read through the descriptor the program was given, not opened anew: a file behind it is
     // then read from where the caller left it, and a socket works too.
+    // A named pipe given as input on purpose is opened as a reader of a pipe should: waiting for its writer,
+    // however late it comes, rather than reading nothing because none had come yet. Anything else is opened
+    // with O_NONBLOCK, so that what only turns into a pipe meanwhile cannot hang the open; it is cleared again
+    // for the reads.
+    struct stat named;
+    const bool pipe = ::stat(m_path.c_str(), &named) == 0 && S_ISFIFO(named.st_mode);
     if (m_path == kStandardInputPath)
         m_fd = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
-    else // O_NONBLOCK keeps a FIFO from hanging the open; it is cleared again for ordinary reads.
-        m_fd = ::open(m_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    else
+        m_fd = ::open(m_path.c_str(), O_RDONLY | O_CLOEXEC | (pipe ? 0 : O_NONBLOCK));
     if (m_fd < 0)
         throwErrno(m_path);
     struct stat info;
@@ -66,6 +72,7 @@ InputFile::InputFile(std::string path)
         m_fd = -1;
         throw IoError(m_path, std::make_error_code(std::errc::is_a_directory));
     }
+
     const int flags = ::fcntl(m_fd, F_GETFL);
     if (flags >= 0)
         ::fcntl(m_fd, F_SETFL, flags & ~O_NONBLOCK);

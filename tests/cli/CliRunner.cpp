@@ -75,8 +75,13 @@ StartedProgram::StartedProgram(const std::string& name, const std::vector<std::s
     for (const auto& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
+    int feed[2] = { -1, -1 };
+    if (setup.stdinPipe && ::pipe2(feed, O_CLOEXEC) != 0)
+        feed[0] = feed[1] = -1;
     m_pid = ::fork();
     if (m_pid == 0) {
+        if (feed[0] >= 0)
+            ::dup2(feed[0], STDIN_FILENO);
         const int err = ::open(m_errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         ::dup2(err, STDERR_FILENO);
         ::close(err);
@@ -100,6 +105,21 @@ StartedProgram::StartedProgram(const std::string& name, const std::vector<std::s
         ::execv(program.c_str(), argv.data());
         ::_exit(127);
     }
+    if (feed[0] >= 0) {
+        // A program that stops reading early must not end the test with SIGPIPE.
+        std::signal(SIGPIPE, SIG_IGN);
+        ::close(feed[0]);
+        m_feeder = std::thread([fd = feed[1], text = setup.stdinText] {
+            std::size_t done = 0;
+            while (done < text.size()) {
+                const ssize_t wrote = ::write(fd, text.data() + done, text.size() - done);
+                if (wrote <= 0)
+                    break;
+                done += static_cast<std::size_t>(wrote);
+            }
+            ::close(fd);
+        });
+    }
 }
 
 StartedProgram::~StartedProgram()
@@ -108,6 +128,8 @@ StartedProgram::~StartedProgram()
         ::kill(m_pid, SIGKILL);
         ::waitpid(m_pid, nullptr, 0);
     }
+    if (m_feeder.joinable())
+        m_feeder.join();
     std::error_code ignored;
     std::filesystem::remove_all(m_folder, ignored);
 }
@@ -129,6 +151,8 @@ CliOutcome StartedProgram::wait()
     int status = 0;
     ::waitpid(m_pid, &status, 0);
     m_reaped = true;
+    if (m_feeder.joinable())
+        m_feeder.join();
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     std::ostringstream outText, errText;
     // Only a file of the runner's own is read back: a device such as /dev/full would never end.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace quillmark::test {
@@ -27,6 +28,8 @@ struct ProcessSetup
 {
     std::string stdoutPath; // empty: a file of the runner's; "-": closed
     long fileSizeLimit = -1; // RLIMIT_FSIZE in bytes, -1 unlimited
+    bool stdinPipe = false; // standard input is a pipe that the runner fills with stdinText and closes
+    std::string stdinText;
 };
 
 // A built program started as a child of the test with an argument list; wait() reaps it.
@@ -46,6 +49,7 @@ public:
 
 private:
     int m_pid = -1;
+    std::thread m_feeder;
     std::string m_folder, m_outPath, m_errPath;
     bool m_reaped = false;
 };

@@ -54,11 +54,11 @@ TEST(CliExtract, FailedChecksExitTwoWithTheWindowsMessage)
         std::vector<std::string> arguments;
         std::string err;
     } table[] = {
-        { { "extract", "-o", dir.file("n"), "-k", "x" }, "You must add the files you want to extract.\n" },
+        { { "extract", "-o", dir.file("n"), "-k", "x" }, "quillmark-cli: You must add the files you want to extract.\n" },
         { { "extract", first, dir.path(), "-o", dir.file("n"), "-k", "x" },
-            "Invalid path or file name for: \n" + dir.path() + "\n" },
+            "quillmark-cli: Invalid path or file name for: " + dir.path() + "\n" },
         { { "extract", first, "-o", first, "-k", "x" },
-            "The output file is the same file as one of the input files:\n" + first + "\n" },
+            "quillmark-cli: The output file is the same file as one of the input files: " + first + "\n" },
     };
     for (const auto& row : table) {
         const auto outcome = runCli(row.arguments);
@@ -81,5 +81,5 @@ TEST(CliExtract, ExitStatusesOfTheRealProgram)
 
     outcome = runCliProgram({ "extract", first, "-o", "/dev/full", "-k", ".com" });
     EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(outcome.err, "Extract File: /dev/full: No space left on device\n");
+    EXPECT_EQ(outcome.err, "quillmark-cli: Extract File: /dev/full: No space left on device\n");
 }

@@ -37,11 +37,11 @@ TEST(CliMerge, FailedChecksExitTwoWithTheWindowsMessage)
         std::vector<std::string> arguments;
         std::string err;
     } table[] = {
-        { { "merge", "-o", dir.file("m") }, "Please add the files you want to merge.\n" },
+        { { "merge", "-o", dir.file("m") }, "quillmark-cli: Please add the files you want to merge.\n" },
         { { "merge", first, dir.file("missing"), "-o", dir.file("m") },
-            "Invalid path or file name for: \n" + dir.file("missing") + "\n" },
+            "quillmark-cli: Invalid path or file name for: " + dir.file("missing") + "\n" },
         { { "merge", first, "-o", first },
-            "The output file is the same file as one of the input files:\n" + first + "\n" },
+            "quillmark-cli: The output file is the same file as one of the input files: " + first + "\n" },
     };
     for (const auto& row : table) {
         const auto outcome = runCli(row.arguments);
@@ -63,10 +63,10 @@ TEST(CliMerge, ExitStatusesOfTheRealProgram)
 
     outcome = runCliProgram({ "merge", first, "-o", "/dev/full" });
     EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(outcome.err, "Merge File: /dev/full: No space left on device\n");
+    EXPECT_EQ(outcome.err, "quillmark-cli: Merge File: /dev/full: No space left on device\n");
     EXPECT_EQ(maskTime(outcome.out), "");
 
     outcome = runCliProgram({ "merge", first, "-o", "" });
     EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(outcome.err, "Merge File: (no file name): No such file or directory\n");
+    EXPECT_EQ(outcome.err, "quillmark-cli: Merge File: (no file name): No such file or directory\n");
 }

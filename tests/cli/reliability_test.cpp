@@ -68,7 +68,7 @@ TEST(ToolFaults, OutputThatCannotBeWrittenFailsWithTheSystemsText)
             if (tool.name == "sort" && std::string(row.name) == "output path through a regular file") {
                 // The folder part names no folder: the check refuses it before anything is opened.
                 EXPECT_EQ(outcome.status, 2) << where;
-                EXPECT_EQ(outcome.err, "Invalid path for: " + files.output + "\n") << where;
+                EXPECT_EQ(outcome.err, "quillmark-cli: Invalid path for: " + files.output + "\n") << where;
             } else {
                 EXPECT_EQ(outcome.status, 1) << where << ": " << outcome.err;
                 const std::string failed = tool.name == "fsort" ? files.output : tool.firstOutput(files.output);
@@ -93,6 +93,8 @@ TEST(ToolFaults, WhatIsNoFileIsRefusedAsAMissingFileIsWithoutBeingRead)
         ASSERT_NE(missing.status, 0) << tool.name;
         for (const std::string& odd : { dir.path(), fifo, std::string("/dev/zero"), std::string("/dev/null") }) {
             const std::string where = context(tool, odd);
+            if (odd == fifo && !tool.sorterProgram)
+                continue; // a pipe is read as a stream on the command line: see StreamsAreReadAndWritten
             const int descriptors = test::openFileDescriptors();
             const auto outcome = tool.run({ odd, removeList, dir.file("new.txt") });
             EXPECT_EQ(test::openFileDescriptors(), descriptors) << where;

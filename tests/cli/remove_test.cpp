@@ -26,10 +26,13 @@ TEST(CliRemove, FailedChecksExitTwoWithTheWindowsMessage)
         std::vector<std::string> arguments;
         std::string err;
     } table[] = {
-        { { "remove", "", removeList, "-o", dir.file("n") }, "Invalid path or file name.\n" },
-        { { "remove", dir.file("missing"), removeList, "-o", dir.file("n") }, "Invalid path or file name .\n" },
+        { { "remove", "", removeList, "-o", dir.file("n") }, "quillmark-cli: Invalid path or file name.\n" },
+        { { "remove", dir.file("missing"), removeList, "-o", dir.file("n") },
+            "quillmark-cli: " + dir.file("missing") + ": Invalid path or file name .\n" },
+        { { "remove", list, dir.file("gone"), "-o", dir.file("n") },
+            "quillmark-cli: " + dir.file("gone") + ": Invalid path or file name .\n" },
         { { "remove", list, removeList, "-o", list },
-            "The output file is the same file as one of the input files:\n" + list + "\n" },
+            "quillmark-cli: The output file is the same file as one of the input files: " + list + "\n" },
     };
     for (const auto& row : table) {
         const auto outcome = runCli(row.arguments);
@@ -52,7 +55,7 @@ TEST(CliRemove, ExitStatusesOfTheRealProgram)
 
     outcome = runCliProgram({ "remove", list, removeList, "-o", "/dev/full" });
     EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(outcome.err, "Remove: /dev/full: No space left on device\n");
+    EXPECT_EQ(outcome.err, "quillmark-cli: Remove: /dev/full: No space left on device\n");
 
     outcome = runCliProgram({ "remove", list });
     EXPECT_EQ(outcome.status, 2);

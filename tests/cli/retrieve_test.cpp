@@ -69,12 +69,14 @@ TEST(CliRetrieve, FailedChecksExitTwoWithTheWindowsMessage)
         std::string err;
     } table[] = {
         { { "retrieve", "mail", dir.file("missing"), "-o", dir.file("o") },
-            "Invalid path or filename for input file.\n" },
-        { { "retrieve", "html", dir.path(), "-o", dir.file("o") }, "Invalid path or filename for input file.\n" },
-        { { "retrieve", "bracket", input, "-o", "" }, "Invalid path or filename for output file.\n" },
+            "quillmark-cli: " + dir.file("missing") + ": Invalid path or filename for input file.\n" },
+        { { "retrieve", "html", dir.path(), "-o", dir.file("o") },
+            "quillmark-cli: " + dir.path() + ": Invalid path or filename for input file.\n" },
+        { { "retrieve", "bracket", input, "-o", "" }, "quillmark-cli: Invalid path or filename for output file.\n" },
         { { "retrieve", "comma", input, "-o", input },
-            "The output file is the same file as one of the input files:\n" + input + "\n" },
-        { { "count", dir.file("missing") }, "Invalid path or filename for input file.\n" },
+            "quillmark-cli: The output file is the same file as one of the input files: " + input + "\n" },
+        { { "count", dir.file("missing") },
+            "quillmark-cli: " + dir.file("missing") + ": Invalid path or filename for input file.\n" },
     };
     for (const auto& row : table) {
         const auto outcome = runCli(row.arguments);
@@ -104,12 +106,12 @@ TEST(CliRetrieve, ExitStatusesOfTheRealProgram)
 
     outcome = runCliProgram({ "retrieve", "mail", input, "-o", "/dev/full" });
     EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(outcome.err, "Quillmark: /dev/full: No space left on device\n");
+    EXPECT_EQ(outcome.err, "quillmark-cli: Quillmark: /dev/full: No space left on device\n");
     EXPECT_EQ(outcome.out, "");
 
     outcome = runCliProgram({ "retrieve", "comma", input, "-o", dir.file("no/such/out.txt") });
     EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(outcome.err, "Quillmark: " + dir.file("no/such/out.txt") + ": No such file or directory\n");
+    EXPECT_EQ(outcome.err, "quillmark-cli: Quillmark: " + dir.file("no/such/out.txt") + ": No such file or directory\n");
 
     for (const std::vector<std::string>& usage : std::vector<std::vector<std::string>> { { "retrieve" },
              { "retrieve", "mail", input }, { "retrieve", "pdf", input, "-o", dir.file("x") },

@@ -60,15 +60,15 @@ TEST(SortCommand, RefusalsAndFailuresGiveTheirStatusAndText)
         std::string err;
     };
     const Case table[] = {
-        { "no input", { "sort", "-o", dir.file("out.txt") }, 2, "You must add the files you want to sort.\n" },
+        { "no input", { "sort", "-o", dir.file("out.txt") }, 2, "quillmark-cli: You must add the files you want to sort.\n" },
         { "missing output folder", { "sort", a, "-o", dir.file("no/out.txt") }, 2,
-            "Invalid path for: " + dir.file("no/out.txt") + "\n" },
+            "quillmark-cli: Invalid path for: " + dir.file("no/out.txt") + "\n" },
         { "missing input", { "sort", a, dir.file("b.txt"), "-o", dir.file("out.txt") }, 2,
-            "Invalid path or file name for: \n" + dir.file("b.txt") + "\n" },
+            "quillmark-cli: Invalid path or file name for: " + dir.file("b.txt") + "\n" },
         { "output is the input", { "sort", a, "-o", a }, 2,
-            "The output file is the same file as one of the input files:\n" + a + "\n" },
+            "quillmark-cli: The output file is the same file as one of the input files: " + a + "\n" },
         { "output is a folder", { "sort", a, "-o", dir.file("sub") }, 1,
-            "Sort File: " + dir.file("sub") + ": Is a directory\n" },
+            "quillmark-cli: Sort File: " + dir.file("sub") + ": Is a directory\n" },
     };
     for (const auto& row : table) {
         const CliOutcome outcome = runCli(row.arguments);
@@ -103,7 +103,7 @@ TEST(SortCommand, ASecondSortIntoTheFolderIsRefusedWhileTheFirstHoldsItsWorkFile
     ASSERT_EQ(::flock(other, LOCK_EX), 0);
     const CliOutcome refused = runCli({ "sort", a, "-o", out });
     EXPECT_EQ(refused.status, 1);
-    EXPECT_EQ(refused.err, "Sort File: " + mergeList + ": The work file is in use by another sort\n");
+    EXPECT_EQ(refused.err, "quillmark-cli: Sort File: " + mergeList + ": The work file is in use by another sort\n");
     EXPECT_EQ(refused.out, "");
     EXPECT_EQ(readFile(out), "old\r\n");
     EXPECT_EQ(readFile(mergeList), "the other run's list\r\n");

@@ -75,17 +75,17 @@ TEST(CliSplit, RefusalsAndFailures)
         std::string err;
     } table[] = {
         { { "split", dir.file("missing.txt"), "-d", dir.path() }, 2,
-            "Invalid path or file name for: \n" + dir.file("missing.txt") + "\n" },
+            "quillmark-cli: Invalid path or file name for: " + dir.file("missing.txt") + "\n" },
         { { "split", input, "-d", dir.path() }, 2,
-            "The output file is the same file as one of the input files:\n" + input + "\n" },
-        { { "split", input, "-d", dir.path(), "-b", "s", "-n", "ten" }, 1,
-            "Extract File: Number Per File must be a whole number, not \"ten\".\n" },
-        { { "split", input, "-d", dir.path(), "-b", "s", "-n", "4294967296" }, 1,
-            "Extract File: Number Per File is out of range: \"4294967296\".\n" },
+            "quillmark-cli: The output file is the same file as one of the input files: " + input + "\n" },
+        { { "split", input, "-d", dir.path(), "-b", "s", "-n", "ten" }, 2,
+            "quillmark-cli: Number Per File must be a whole number, not \"ten\".\n" },
+        { { "split", input, "-d", dir.path(), "-b", "s", "-n", "4294967296" }, 2,
+            "quillmark-cli: Number Per File is out of range: \"4294967296\".\n" },
         { { "split", input, "-d", dir.file("none"), "-b", "s" }, 1,
-            "Extract File: " + dir.file("none/s1.txt") + ": No such file or directory\n" },
+            "quillmark-cli: Extract File: " + dir.file("none/s1.txt") + ": No such file or directory\n" },
         { { "split", input, "-d", dir.path(), "-b", "../s" }, 1,
-            "Extract File: " + dir.file("../s1.txt") + ": Invalid argument\n" },
+            "quillmark-cli: Extract File: " + dir.file("../s1.txt") + ": Invalid argument\n" },
     };
     for (const auto& row : table) {
         const auto outcome = runCli(row.arguments);
