@@ -72,6 +72,18 @@ namespace {
     {
         return static_cast<std::size_t>(text[at]) * 257 + (at + 1 < length ? text[at + 1] + 1u : 0u);
     }
+
+    // Where each bucket's suffixes start in the suffix array, and where the last one ends.
+    template <typename Count>
+    std::unique_ptr<Count[]> bucketStarts(const unsigned char* text, std::size_t length)
+    {
+        std::unique_ptr<Count[]> starts(new Count[kBuckets + 1]());
+        for (std::size_t i = 0; i < length; ++i)
+            ++starts[bucketOf(text, length, i) + 1];
+        for (std::size_t k = 1; k <= kBuckets; ++k)
+            starts[k] += starts[k - 1];
+        return starts;
+    }
 }
 
 SubstringIndex::SubstringIndex(std::string_view text, Entries entries)
@@ -81,8 +93,8 @@ SubstringIndex::SubstringIndex(std::string_view text, Entries entries)
     const std::size_t length = text.size();
     if (length < 2) {
         // One byte or none: the byte table answers everything.
-        for (std::size_t i = 0; i < length; ++i)
-            m_bytePresent[bytes[i]] = true;
+        if (length == 1)
+            m_bytePresent[bytes[0]] = true;
         return;
     }
 
@@ -115,15 +127,12 @@ SubstringIndex::SubstringIndex(std::string_view text, Entries entries)
             throw std::bad_alloc();
     }
 
-    m_bucketStart.assign(kBuckets + 1, 0);
     for (std::size_t i = 0; i < length; ++i)
-        ++m_bucketStart[bucketOf(bytes, length, i) + 1];
-    for (std::size_t first = 0; first < 256; ++first) {
-        for (std::size_t k = first * 257; k < first * 257 + 257; ++k)
-            m_bytePresent[first] = m_bytePresent[first] || m_bucketStart[k + 1] != 0;
-    }
-    for (std::size_t k = 1; k <= kBuckets; ++k)
-        m_bucketStart[k] += m_bucketStart[k - 1];
+        m_bytePresent[bytes[i]] = true;
+    if (m_wide)
+        m_bucketStart64 = bucketStarts<std::uint64_t>(bytes, length);
+    else
+        m_bucketStart32 = bucketStarts<std::uint32_t>(bytes, length);
 
     buildFilter();
     buildLines();
@@ -190,7 +199,8 @@ SubstringIndex::~SubstringIndex() = default;
 std::size_t SubstringIndex::memoryBytes() const
 {
     const std::size_t entry = m_suffixes40 ? kWideEntry : m_suffixes32 ? sizeof(std::int32_t) : 0;
-    return entry * m_text.size() + m_bucketStart.capacity() * sizeof(std::uint64_t)
+    const std::size_t count = m_bucketStart64 ? sizeof(std::uint64_t) : m_bucketStart32 ? sizeof(std::uint32_t) : 0;
+    return entry * m_text.size() + count * (kBuckets + 1)
         + m_filter.capacity() * sizeof(std::uint64_t) + m_lines.capacity() * sizeof(std::uint64_t);
 }
 
@@ -235,15 +245,15 @@ bool SubstringIndex::filterRejects(std::string_view item) const
     return at != item.size() && absent(item.size() - kGram);
 }
 
-template <typename Suffixes>
-bool SubstringIndex::searchSuffixes(const Suffixes& suffixes, std::string_view item) const
+template <typename Suffixes, typename Count>
+bool SubstringIndex::searchSuffixes(const Suffixes& suffixes, const Count* bucketStart, std::string_view item) const
 {
     const auto* text = reinterpret_cast<const unsigned char*>(m_text.data());
     const std::size_t length = m_text.size();
     const auto* pattern = reinterpret_cast<const unsigned char*>(item.data());
     const std::size_t bucket = static_cast<std::size_t>(pattern[0]) * 257 + pattern[1] + 1u;
-    std::size_t low = m_bucketStart[bucket];
-    std::size_t high = m_bucketStart[bucket + 1];
+    std::size_t low = bucketStart[bucket];
+    std::size_t high = bucketStart[bucket + 1];
     if (low == high)
         return false;
     const unsigned char* rest = pattern + 2;
@@ -262,7 +272,7 @@ bool SubstringIndex::searchSuffixes(const Suffixes& suffixes, std::string_view i
         else
             high = mid;
     }
-    if (low == m_bucketStart[bucket + 1])
+    if (low == bucketStart[bucket + 1])
         return false;
     const std::size_t start = suffixes[low] + 2;
     return length - start >= restLength && std::memcmp(text + start, rest, restLength) == 0;
@@ -281,8 +291,8 @@ bool SubstringIndex::contains(std::string_view item) const
     if (filterRejects(item))
         return false;
     if (m_wide)
-        return searchSuffixes(WideSuffixes { m_suffixes40.get() }, item);
-    return searchSuffixes(NarrowSuffixes { m_suffixes32.get() }, item);
+        return searchSuffixes(WideSuffixes { m_suffixes40.get() }, m_bucketStart64.get(), item);
+    return searchSuffixes(NarrowSuffixes { m_suffixes32.get() }, m_bucketStart32.get(), item);
 }
 
 } // namespace quillmark::core

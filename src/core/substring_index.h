@@ -19,8 +19,9 @@ namespace quillmark::core {
 //
 // Memory, besides the text: 4 bytes a text byte for the suffix array (5 for a text of 2 GiB or more, which is
 // sorted in 8 and then packed), at most one for the filter and at most one for the line table, whatever the text
-// holds, and half a megabyte for the table of first bytes. The quick answers only save work: a line the table has
-// no room for is found by the suffix array. Throws std::bad_alloc when the memory cannot be had.
+// holds, and a quarter megabyte for the table of first bytes (half a megabyte with the wide entries). The quick
+// answers only save work: a line the table has no room for is found by the suffix array. Throws std::bad_alloc
+// when the memory cannot be had.
 class SubstringIndex
 {
 public:
@@ -44,8 +45,8 @@ private:
     bool filterRejects(std::string_view item) const;
     bool isWholeLine(std::string_view item) const;
     bool lineAt(std::uint64_t entry, std::uint64_t hash, std::string_view item) const;
-    template <typename Suffixes>
-    bool searchSuffixes(const Suffixes& suffixes, std::string_view item) const;
+    template <typename Suffixes, typename Count>
+    bool searchSuffixes(const Suffixes& suffixes, const Count* bucketStart, std::string_view item) const;
     void buildLines();
     void buildFilter();
 
@@ -57,7 +58,10 @@ private:
         void operator()(unsigned char* bytes) const { std::free(bytes); }
     };
     std::unique_ptr<unsigned char[], FreeBytes> m_suffixes40; // the wide form: 5 bytes an entry
-    std::vector<std::uint64_t> m_bucketStart; // by first byte * 257 + (second byte + 1, or 0 at the text's end)
+    // Where the suffixes of each first two bytes start, by first byte * 257 + (second byte + 1, or 0 at the text's
+    // end), in entries as wide as the suffix array's.
+    std::unique_ptr<std::uint32_t[]> m_bucketStart32;
+    std::unique_ptr<std::uint64_t[]> m_bucketStart64;
     std::vector<std::uint64_t> m_filter;
     std::uint64_t m_filterBits = 0;
     // Open addressing with linear probing; 0 marks a free slot, else the line's start + 1 in the low 40 bits
