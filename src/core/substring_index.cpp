@@ -74,8 +74,7 @@ namespace {
     }
 
     // Where each bucket's suffixes start in the suffix array, and where the last one ends.
-    template <typename Count>
-    std::unique_ptr<Count[]> bucketStarts(const unsigned char* text, std::size_t length)
+    template <typename Count> std::unique_ptr<Count[]> bucketStarts(const unsigned char* text, std::size_t length)
     {
         std::unique_ptr<Count[]> starts(new Count[kBuckets + 1]());
         for (std::size_t i = 0; i < length; ++i)
@@ -98,8 +97,8 @@ SubstringIndex::SubstringIndex(std::string_view text, Entries entries)
         return;
     }
 
-    m_wide = entries == Entries::Wide
-        || length > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max() - 1);
+    m_wide
+        = entries == Entries::Wide || length > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max() - 1);
     if (m_wide) {
         // Sorted with 8-byte entries, then packed in place to 5 and the rest handed back.
         if (length >= (std::size_t(1) << (8 * kWideEntry)))
@@ -200,8 +199,8 @@ std::size_t SubstringIndex::memoryBytes() const
 {
     const std::size_t entry = m_suffixes40 ? kWideEntry : m_suffixes32 ? sizeof(std::int32_t) : 0;
     const std::size_t count = m_bucketStart64 ? sizeof(std::uint64_t) : m_bucketStart32 ? sizeof(std::uint32_t) : 0;
-    return entry * m_text.size() + count * (kBuckets + 1)
-        + m_filter.capacity() * sizeof(std::uint64_t) + m_lines.capacity() * sizeof(std::uint64_t);
+    return entry * m_text.size() + count * (kBuckets + 1) + m_filter.capacity() * sizeof(std::uint64_t)
+        + m_lines.capacity() * sizeof(std::uint64_t);
 }
 
 bool SubstringIndex::lineAt(std::uint64_t entry, std::uint64_t hash, std::string_view item) const

@@ -38,7 +38,7 @@ Outcome runLimited(const std::vector<std::string>& arguments, rlim_t addressSpac
         const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (out < 0 || err < 0 || ::dup2(out, STDOUT_FILENO) < 0 || ::dup2(err, STDERR_FILENO) < 0)
             ::_exit(126);
-        struct rlimit limit {};
+        rlimit limit = {};
         if (stack != 0) {
             ::getrlimit(RLIMIT_STACK, &limit);
             limit.rlim_cur = stack;
@@ -62,7 +62,7 @@ TEST(RemoveLimits, MemoryOrThreadsThatCannotBeHadEndTheRunWithAMessage)
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the address sanitizer cannot run under a limit on the address space";
 #endif
-    struct rlimit stackLimit {};
+    rlimit stackLimit = {};
     ::getrlimit(RLIMIT_STACK, &stackLimit);
     if (stackLimit.rlim_max != RLIM_INFINITY && stackLimit.rlim_max < (rlim_t(1) << 30))
         GTEST_SKIP() << "the stack may not be raised to 1 GiB here";
@@ -89,8 +89,8 @@ TEST(RemoveLimits, MemoryOrThreadsThatCannotBeHadEndTheRunWithAMessage)
         { "16000 KiB in all", small, rlim_t(16000) << 10, 0, "" },
     };
     for (const auto& row : table) {
-        const auto outcome = runLimited({ "remove", list, row.removeList, "-o", newList }, row.addressSpace,
-            row.stack, dir);
+        const auto outcome
+            = runLimited({ "remove", list, row.removeList, "-o", newList }, row.addressSpace, row.stack, dir);
         EXPECT_EQ(outcome.status, 1) << row.name << ": " << outcome.err;
         if (!row.expected.empty()) {
             EXPECT_EQ(outcome.err, row.expected) << row.name;

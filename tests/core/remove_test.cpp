@@ -349,8 +349,9 @@ bool holdsRun(const std::string& path, char c, std::size_t count, std::string_vi
     return same && std::string_view(block.data(), tail) == ending;
 }
 
-// An item of more than 4 GiB is written whole. It needs about 13 GiB of memory and a few minutes, so it runs only
-// when asked: QUILLMARK_LARGE_TESTS=1 ctest --preset default -R RemoveLarge
+// An item of more than 4 GiB is written whole. It needs about 12 GiB of memory (two thirds of it the list and the
+// new list, in memory-backed files) and half a minute, so it runs only when asked:
+//     QUILLMARK_LARGE_TESTS=1 ctest --preset default -R RemoveLarge
 TEST(RemoveLarge, ItemOfMoreThanFourGibibytesIsWrittenWhole)
 {
     if (!std::getenv("QUILLMARK_LARGE_TESTS"))
