@@ -1,4 +1,5 @@
-// The fast substring search must answer exactly as the plain search for every item against every text.
+// The fast substring search must answer exactly as the plain search for every item against every text, with the
+// suffix array in either form (the wide one is what texts of 2 GiB and more get).
 #include "FuzzSupport.h"
 
 #include "core/remove.h"
@@ -13,6 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzedDataProvider provider(data, size);
     const std::string text = provider.ConsumeRandomLengthString(4096);
     const core::SubstringIndex index(text);
+    const core::SubstringIndex wide(text, core::SubstringIndex::Entries::Wide);
+    fuzz::require(wide.wide() == (text.size() >= 2), "the wide form asked for is the one built");
     while (provider.remaining_bytes() > 0) {
         std::string item;
         if (!text.empty() && provider.ConsumeBool()) {
@@ -25,7 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } else {
             item = provider.ConsumeRandomLengthString(40);
         }
-        fuzz::require(index.contains(item) == core::occursIn(text, item), "fast and plain search agree");
+        const bool occurs = core::occursIn(text, item);
+        fuzz::require(index.contains(item) == occurs, "fast and plain search agree");
+        fuzz::require(wide.contains(item) == occurs, "fast search with the wide suffix array and plain search agree");
     }
     return 0;
 }

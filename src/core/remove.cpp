@@ -5,8 +5,10 @@
 
 #include <deque>
 #include <future>
-#include <limits>
 #include <memory>
+#include <new>
+#include <stdexcept>
+#include <system_error>
 #include <vector>
 
 namespace quillmark::core {
@@ -34,7 +36,7 @@ namespace {
     struct Batch
     {
         std::string bytes;
-        std::vector<std::uint32_t> ends;     // end of each item in bytes
+        std::vector<std::size_t> ends;       // end of each item in bytes
         std::vector<std::int64_t> positions; // read position after each item
         std::vector<std::uint8_t> removed;   // the verdict of each non-empty item
     };
@@ -46,9 +48,12 @@ namespace {
 RemoveResult runRemove(const RemoveParams& params, ProgressSink& progress)
 {
     RemoveResult result;
+    // The file named when memory or a thread cannot be had.
+    const std::string* blamed = &params.removePath;
     try {
         const std::string removeText = readWholeFile(params.removePath);
         const SubstringIndex index(removeText);
+        blamed = &params.newPath;
         // Declared after the index: on the way out, the futures wait for workers still reading it.
         std::deque<std::pair<std::unique_ptr<Batch>, std::future<void>>> inFlight;
         OutputFile output(params.newPath);
@@ -57,30 +62,25 @@ RemoveResult runRemove(const RemoveParams& params, ProgressSink& progress)
         ItemReader reader(list, params.readBufferSize);
         std::int64_t step = 0;
 
-        auto emit = [&](Batch& batch) {
-            std::uint32_t begin = 0;
-            for (std::size_t i = 0; i < batch.ends.size(); ++i) {
-                const std::uint32_t end = batch.ends[i];
-                if (result.written == step * 500) {
-                    ++step;
-                    progress.percent(static_cast<double>(batch.positions[i]) / length * 100.0);
-                }
-                if (end != begin) {
-                    if (batch.removed[i]) {
-                        ++result.removed;
-                    } else {
-                        ++result.written;
-                        output.writeLine(std::string_view(batch.bytes.data() + begin, end - begin));
-                    }
-                }
-                begin = end;
+        auto handle = [&](std::string_view item, bool removed, std::int64_t position) {
+            if (result.written == step * 500) {
+                ++step;
+                progress.percent(static_cast<double>(position) / length * 100.0);
+            }
+            if (item.empty())
+                return;
+            if (removed) {
+                ++result.removed;
+            } else {
+                ++result.written;
+                output.writeLine(item);
             }
         };
         auto decide = [&index](Batch* batch) {
             batch->removed.resize(batch->ends.size());
-            std::uint32_t begin = 0;
+            std::size_t begin = 0;
             for (std::size_t i = 0; i < batch->ends.size(); ++i) {
-                const std::uint32_t end = batch->ends[i];
+                const std::size_t end = batch->ends[i];
                 batch->removed[i] = end != begin
                     && index.contains(std::string_view(batch->bytes.data() + begin, end - begin));
                 begin = end;
@@ -88,37 +88,50 @@ RemoveResult runRemove(const RemoveParams& params, ProgressSink& progress)
         };
         auto drainOne = [&] {
             inFlight.front().second.get();
-            emit(*inFlight.front().first);
+            const Batch& done = *inFlight.front().first;
+            std::size_t begin = 0;
+            for (std::size_t i = 0; i < done.ends.size(); ++i) {
+                handle(std::string_view(done.bytes.data() + begin, done.ends[i] - begin), done.removed[i],
+                    done.positions[i]);
+                begin = done.ends[i];
+            }
             inFlight.pop_front();
         };
 
         auto batch = std::make_unique<Batch>();
+        auto send = [&] {
+            if (batch->ends.empty())
+                return;
+            inFlight.emplace_back(std::move(batch), std::future<void>());
+            batch = std::make_unique<Batch>();
+            inFlight.back().second = std::async(std::launch::async, decide, inFlight.back().first.get());
+            while (inFlight.size() >= kBatchesInFlight)
+                drainOne();
+        };
+
         std::string_view item;
-        bool more = true;
-        while (more) {
-            more = reader.next(item);
-            if (more) {
-                // A batch holds at most 4 GiB of item text; a longer item goes on its own.
-                if (batch->bytes.size() + item.size() > std::numeric_limits<std::uint32_t>::max()
-                    && !batch->ends.empty()) {
-                    inFlight.emplace_back(std::move(batch), std::future<void>());
-                    Batch* sent = inFlight.back().first.get();
-                    inFlight.back().second = std::async(std::launch::async, decide, sent);
-                    batch = std::make_unique<Batch>();
-                }
-                batch->bytes.append(item);
-                batch->ends.push_back(static_cast<std::uint32_t>(batch->bytes.size()));
-                batch->positions.push_back(reader.position());
-            }
-            if (batch->ends.size() == kBatchItems || (!more && !batch->ends.empty())) {
-                inFlight.emplace_back(std::move(batch), std::future<void>());
-                Batch* sent = inFlight.back().first.get();
-                inFlight.back().second = std::async(std::launch::async, decide, sent);
-                batch = std::make_unique<Batch>();
-                while (inFlight.size() >= kBatchesInFlight)
+        blamed = &params.listPath;
+        while (reader.next(item)) {
+            blamed = &params.newPath;
+            if (item.size() > params.batchBytes) {
+                // A long item is decided here, once everything before it is written, and never copied.
+                send();
+                while (!inFlight.empty())
                     drainOne();
+                handle(item, index.contains(item), reader.position());
+            } else {
+                if (batch->bytes.size() + item.size() > params.batchBytes)
+                    send();
+                batch->bytes.append(item);
+                batch->ends.push_back(batch->bytes.size());
+                batch->positions.push_back(reader.position());
+                if (batch->ends.size() == kBatchItems)
+                    send();
             }
+            blamed = &params.listPath;
         }
+        blamed = &params.newPath;
+        send();
         while (!inFlight.empty())
             drainOne();
         list.close();
@@ -126,7 +139,15 @@ RemoveResult runRemove(const RemoveParams& params, ProgressSink& progress)
     } catch (const IoError& failure) {
         result.error = failure.error();
     } catch (const std::bad_alloc&) {
-        result.error = RunError { params.removePath, std::make_error_code(std::errc::not_enough_memory) };
+        result.error = RunError { *blamed, std::make_error_code(std::errc::not_enough_memory) };
+    } catch (const std::length_error&) {
+        // More bytes than a string can hold: memory by another name.
+        result.error = RunError { *blamed, std::make_error_code(std::errc::not_enough_memory) };
+    } catch (const std::system_error& failure) {
+        // A thread that could not be started, or a lock that could not be had.
+        result.error = RunError { *blamed, failure.code() };
+    } catch (const std::exception&) {
+        result.error = RunError { *blamed, std::make_error_code(std::errc::io_error) };
     }
     return result;
 }

@@ -14,12 +14,17 @@
 namespace quillmark::core {
 
 // The Remove tool: the items of an address list that do not occur anywhere in the remove list's whole content.
+
+// Items are decided in batches of up to this many bytes of item text; a longer item is decided on its own.
+inline constexpr std::size_t kRemoveBatchBytes = 4 << 20;
+
 struct RemoveParams
 {
     std::string listPath;   // the address list, read item by item
     std::string removePath; // the remove list, read whole
     std::string newPath;    // the new list, created anew
     std::size_t readBufferSize = kReadBufferSize;
+    std::size_t batchBytes = kRemoveBatchBytes;
 };
 
 struct RemoveResult
@@ -39,7 +44,8 @@ std::optional<CheckFailure> checkRemove(const RemoveParams& params, const FileLo
 
 // The run. Progress: percent() on the first item read and whenever the written count has reached the next
 // multiple of 500, before that item is handled. On failure the counts are those reached and the new list keeps
-// what was written.
+// what was written. Memory or a thread that cannot be had is a failure like any other: it names the remove list
+// while that is read and indexed, the address list for an item too long to hold, and the new list after that.
 RemoveResult runRemove(const RemoveParams& params, ProgressSink& progress = nullProgress());
 
 // The matching rule: item occurs in text, bytes compared exactly. The plain search, kept as the reference.

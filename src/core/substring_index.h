@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -12,38 +14,60 @@ namespace quillmark::core {
 // called from several threads at once.
 //
 // It keeps a suffix array of the text with a table of where each first two bytes start in it. In front of that
-// stand two quick answers: a hash table of the text's whole lines (an item that is a whole line occurs), and a
-// bit filter of the text's 16-byte substrings (an item with a 16-byte piece that occurs nowhere does not).
+// stand two quick answers: a hash table of the text's lines (an item that is a whole line occurs), and a bit
+// filter of the text's 16-byte substrings (an item with a 16-byte piece that occurs nowhere does not).
+//
+// Memory, besides the text: 4 bytes a text byte for the suffix array (5 for a text of 2 GiB or more, which is
+// sorted in 8 and then packed), at most one for the filter and at most one for the line table, whatever the text
+// holds, and a quarter megabyte for the table of first bytes (half a megabyte with the wide entries). The quick
+// answers only save work: a line the table has no room for is found by the suffix array. Throws std::bad_alloc
+// when the memory cannot be had.
 class SubstringIndex
 {
 public:
-    explicit SubstringIndex(std::string_view text);
+    // Suffix array entries of 4 bytes when the text allows it, or wide ones always (the form for the largest
+    // texts, which a small text can be made to use so that it can be checked).
+    enum class Entries { Fitting, Wide };
+
+    explicit SubstringIndex(std::string_view text, Entries entries = Entries::Fitting);
     ~SubstringIndex();
     SubstringIndex(const SubstringIndex&) = delete;
     SubstringIndex& operator=(const SubstringIndex&) = delete;
 
     bool contains(std::string_view item) const;
 
+    // True when the suffix array has wide entries.
+    bool wide() const { return m_wide; }
+    // The bytes the index holds besides the text.
+    std::size_t memoryBytes() const;
+
 private:
     bool filterRejects(std::string_view item) const;
     bool isWholeLine(std::string_view item) const;
-    bool searchSuffixes(std::string_view item) const;
+    bool lineAt(std::uint64_t entry, std::uint64_t hash, std::string_view item) const;
+    template <typename Suffixes, typename Count>
+    bool searchSuffixes(const Suffixes& suffixes, const Count* bucketStart, std::string_view item) const;
+    void buildLines();
+    void buildFilter();
 
     std::string_view m_text;
-    std::vector<std::int32_t> m_suffixes;
-    std::vector<std::uint32_t> m_bucketStart; // by first byte * 257 + (second byte + 1, or 0 at the text's end)
-    std::vector<std::uint64_t> m_filter;
-    unsigned m_filterShift = 64;
-    struct Line
+    bool m_wide = false;
+    std::unique_ptr<std::int32_t[]> m_suffixes32;
+    struct FreeBytes
     {
-        std::uint64_t hash;
-        std::uint32_t offset;
-        std::uint32_t length;
+        void operator()(unsigned char* bytes) const { std::free(bytes); }
     };
-    std::vector<Line> m_lines; // open addressing; length 0 marks a free slot
-    std::uint64_t m_lineMask = 0;
+    std::unique_ptr<unsigned char[], FreeBytes> m_suffixes40; // the wide form: 5 bytes an entry
+    // Where the suffixes of each first two bytes start, by first byte * 257 + (second byte + 1, or 0 at the text's
+    // end), in entries as wide as the suffix array's.
+    std::unique_ptr<std::uint32_t[]> m_bucketStart32;
+    std::unique_ptr<std::uint64_t[]> m_bucketStart64;
+    std::vector<std::uint64_t> m_filter;
+    std::uint64_t m_filterBits = 0;
+    // Open addressing with linear probing; 0 marks a free slot, else the line's start + 1 in the low 40 bits
+    // and 24 bits of its hash above them.
+    std::vector<std::uint64_t> m_lines;
     bool m_bytePresent[256] = {};
-    bool m_plain = false; // a text too large for the index is searched plainly
 };
 
 } // namespace quillmark::core

@@ -1,9 +1,14 @@
 #include "core/remove.h"
+#include "support/Models.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -53,6 +58,55 @@ TEST(RemoveEngine, SubstringRuleOverTheWholeRemoveText)
         EXPECT_EQ(readFile(params.newPath), row.expected) << row.name;
         EXPECT_EQ(result.removed, row.removed) << row.name;
         EXPECT_EQ(result.written, row.written) << row.name;
+    }
+}
+
+// Items go to the workers in batches of a bounded size, and an item longer than a batch is decided on its own
+// after everything before it has been written. With the limit lowered, items shorter than it, as long as it and
+// longer (the way an item of more than 4 GiB goes) all come out whole, in list order, with the progress of a
+// plain pass.
+TEST(RemoveEngine, ItemsLongerThanABatchComeOutWholeAndInOrder)
+{
+    TempDir dir;
+    std::mt19937 random(5);
+    std::string list;
+    for (int i = 0; i < 4000; ++i) {
+        const std::size_t length = random() % 3 == 0 ? random() % 40 : random() % 10;
+        for (std::size_t k = 0; k < length; ++k)
+            list += "abc@."[random() % 5];
+        list += random() % 4 ? "\r\n" : ",";
+    }
+    const std::string removeText = "ab@c.a\r\nc@ab..b\r\naaaa\r\nb@b";
+
+    std::string expected;
+    std::int64_t removed = 0, written = 0;
+    std::vector<double> percents;
+    for (const auto& item : quillmark::model::modelItems(list)) {
+        if (written == static_cast<std::int64_t>(percents.size()) * 500)
+            percents.push_back(static_cast<double>(item.position) / static_cast<double>(list.size()) * 100.0);
+        if (item.text.empty())
+            continue;
+        if (occursIn(removeText, item.text)) {
+            ++removed;
+        } else {
+            ++written;
+            expected += item.text + "\r\n";
+        }
+    }
+    ASSERT_GT(removed, 100);
+    ASSERT_GT(written, 1000);
+
+    for (const std::size_t batchBytes :
+        { std::size_t(0), std::size_t(1), std::size_t(9), std::size_t(40), kRemoveBatchBytes }) {
+        RemoveParams params { dir.write("list.txt", list), dir.write("remove.txt", removeText), dir.file("new.txt") };
+        params.batchBytes = batchBytes;
+        Recorder recorder;
+        const auto result = runRemove(params, recorder);
+        ASSERT_FALSE(result.error) << batchBytes;
+        EXPECT_EQ(readFile(params.newPath), expected) << "batches of " << batchBytes;
+        EXPECT_EQ(result.removed, removed) << "batches of " << batchBytes;
+        EXPECT_EQ(result.written, written) << "batches of " << batchBytes;
+        EXPECT_EQ(recorder.percents, percents) << "batches of " << batchBytes;
     }
 }
 
@@ -270,6 +324,63 @@ TEST(RemoveHostileInput, LongLineWithoutLineEndIsOneItem)
     ASSERT_FALSE(result.error);
     EXPECT_EQ(result.written, 1);
     EXPECT_EQ(std::filesystem::file_size(params.newPath), line.size() + 2);
+}
+
+} // namespace
+
+namespace {
+
+// A file that holds count copies of c and then ending, compared block by block.
+bool holdsRun(const std::string& path, char c, std::size_t count, std::string_view ending)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return false;
+    const std::string expected(1 << 20, c);
+    std::string block(1 << 20, '\0');
+    bool same = true;
+    for (std::size_t left = count; same && left > 0;) {
+        const std::size_t want = std::min(left, block.size());
+        same = std::fread(block.data(), 1, want, file) == want && std::memcmp(block.data(), expected.data(), want) == 0;
+        left -= want;
+    }
+    const std::size_t tail = same ? std::fread(block.data(), 1, block.size(), file) : 0;
+    std::fclose(file);
+    return same && std::string_view(block.data(), tail) == ending;
+}
+
+// An item of more than 4 GiB is written whole. It needs about 12 GiB of memory (two thirds of it the list and the
+// new list, in memory-backed files) and half a minute, so it runs only when asked:
+//     QUILLMARK_LARGE_TESTS=1 ctest --preset default -R RemoveLarge
+TEST(RemoveLarge, ItemOfMoreThanFourGibibytesIsWrittenWhole)
+{
+    if (!std::getenv("QUILLMARK_LARGE_TESTS"))
+        GTEST_SKIP() << "set QUILLMARK_LARGE_TESTS=1 to run";
+    // Memory-backed when the system has it, so the test writes no disk.
+    const std::string base = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
+    std::string pattern = base + "/quillmark-remove-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const std::string folder = pattern;
+    const std::size_t length = (std::size_t(4) << 30) + 100;
+    RemoveParams params { folder + "/list.txt", folder + "/remove.txt", folder + "/new.txt" };
+    {
+        std::FILE* file = std::fopen(params.listPath.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        const std::string block(1 << 20, 'x');
+        for (std::size_t done = 0; done < length; done += block.size())
+            std::fwrite(block.data(), 1, std::min(block.size(), length - done), file);
+        std::fputs("\r\nyes\r\nno\r\n", file);
+        ASSERT_EQ(std::fclose(file), 0);
+        std::FILE* removeFile = std::fopen(params.removePath.c_str(), "wb");
+        std::fputs("no", removeFile);
+        std::fclose(removeFile);
+    }
+    const auto result = runRemove(params);
+    ASSERT_FALSE(result.error) << result.error->message();
+    EXPECT_EQ(result.written, 2);
+    EXPECT_EQ(result.removed, 1);
+    EXPECT_TRUE(holdsRun(params.newPath, 'x', length, "\r\nyes\r\n"));
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace

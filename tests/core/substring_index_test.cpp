@@ -3,19 +3,27 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
+#include <vector>
 
 using namespace quillmark::core;
 
 namespace {
 
+constexpr SubstringIndex::Entries kBothForms[] = { SubstringIndex::Entries::Fitting, SubstringIndex::Entries::Wide };
+
 // The fast search must answer exactly as the plain search does; any difference loses or keeps an address wrongly.
+// Both forms of the suffix array are asked: the wide one is what texts of 2 GiB and more get.
 void expectSameAnswers(const std::string& text, const std::vector<std::string>& items)
 {
-    const SubstringIndex index(text);
-    for (const auto& item : items)
-        ASSERT_EQ(index.contains(item), occursIn(text, item)) << "item \"" << item << "\" in text of " << text.size();
+    for (const auto entries : kBothForms) {
+        const SubstringIndex index(text, entries);
+        for (const auto& item : items)
+            ASSERT_EQ(index.contains(item), occursIn(text, item))
+                << "item \"" << item << "\" in text of " << text.size() << (index.wide() ? ", wide" : "");
+    }
 }
 
 TEST(SubstringIndex, EdgesOfTheText)
@@ -46,6 +54,8 @@ TEST(SubstringIndex, AgreesWithThePlainSearchOnAMillionRandomItems)
     for (const std::size_t textLength : { 3u, 17u, 300u, 5000u, 60000u }) {
         const std::string text = randomText(textLength);
         const SubstringIndex index(text);
+        const SubstringIndex wide(text, SubstringIndex::Entries::Wide);
+        ASSERT_TRUE(wide.wide());
         for (int i = 0; i < 200000; ++i) {
             std::string item;
             if (random() % 2) {
@@ -58,11 +68,94 @@ TEST(SubstringIndex, AgreesWithThePlainSearchOnAMillionRandomItems)
             } else {
                 item = randomText(1 + random() % 24);
             }
-            ASSERT_EQ(index.contains(item), occursIn(text, item)) << "item of " << item.size() << " bytes";
+            const bool occurs = occursIn(text, item);
+            ASSERT_EQ(index.contains(item), occurs) << "item of " << item.size() << " bytes";
+            ASSERT_EQ(wide.contains(item), occurs) << "item of " << item.size() << " bytes, wide";
             ++checked;
         }
     }
     EXPECT_EQ(checked, 1000000u);
+}
+
+// Whatever the text holds, the index costs at most 6 bytes a text byte (7 with the wide suffix array) besides the
+// fixed table of first bytes, and still answers exactly: lines from all over the text (found through the line
+// table, or past it once the table is full), the same with one byte changed, and pieces of the text.
+TEST(SubstringIndex, MemoryIsBoundedByTheTextWhateverItHolds)
+{
+    std::mt19937_64 random(7);
+    auto repeated = [](std::string_view line, std::size_t bytes) {
+        std::string text;
+        while (text.size() < bytes)
+            text += line;
+        return text;
+    };
+    auto generated = [&](std::size_t bytes, auto makeLine, std::string_view lineEnd) {
+        std::string text;
+        while (text.size() < bytes)
+            text += makeLine() + std::string(lineEnd);
+        return text;
+    };
+    auto oneLine = [](std::string text) {
+        std::replace_if(
+            text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }, ',');
+        return text;
+    };
+    auto address = [&] {
+        std::string name;
+        for (std::size_t n = 4 + random() % 12; n > 0; --n)
+            name += static_cast<char>('a' + random() % 26);
+        return name + "@" + name.substr(0, 3) + "mail.com";
+    };
+    auto twoBytes = [&] { return std::string { char(' ' + random() % 90), char(' ' + random() % 90) }; };
+    auto randomBytes = [&](std::size_t bytes) {
+        std::string text(bytes, ' ');
+        for (auto& c : text)
+            c = static_cast<char>(random());
+        return text;
+    };
+    constexpr std::size_t kBytes = 1 << 20;
+    const struct
+    {
+        const char* name;
+        std::string text;
+    } table[] = {
+        { "blank lines, CR LF", repeated("\r\n", kBytes) },
+        { "blank lines, LF", repeated("\n", kBytes) },
+        { "one-byte lines", repeated("a\r\n", kBytes) },
+        { "distinct two-byte lines, LF", generated(kBytes, twoBytes, "\n") },
+        { "one address over and over", repeated("alice@example.com\r\n", kBytes) },
+        { "distinct addresses", generated(kBytes, address, "\r\n") },
+        { "one long line", oneLine(generated(kBytes, address, "\r\n")) },
+        { "random bytes", randomBytes(kBytes) },
+    };
+    constexpr std::size_t kFixed = 1 << 20;
+    for (const auto& row : table) {
+        const std::string& text = row.text;
+        std::vector<std::string> items;
+        for (int i = 0; i < 300; ++i) {
+            // The line after a place anywhere in the text (its first 100 bytes), as it stands and with a byte
+            // changed; and a piece.
+            const std::size_t begin = std::min(text.find_first_of("\r\n", random() % text.size()) + 1, text.size());
+            const std::size_t end = std::min(text.find_first_of("\r\n", begin), text.size());
+            if (end - begin >= 2) {
+                items.push_back(text.substr(begin, std::min<std::size_t>(end - begin, 100)));
+                items.push_back(items.back());
+                items.back()[random() % items.back().size()] ^= 1;
+            }
+            items.push_back(text.substr(random() % text.size(), 1 + random() % 30));
+        }
+        std::vector<bool> occurs;
+        for (const auto& item : items)
+            occurs.push_back(occursIn(text, item));
+        for (const auto entries : kBothForms) {
+            const SubstringIndex index(text, entries);
+            const char* form = index.wide() ? ", wide" : "";
+            const std::size_t perByte = index.wide() ? 7 : 6;
+            EXPECT_LE(index.memoryBytes(), perByte * text.size() + kFixed) << row.name << form;
+            for (std::size_t i = 0; i < items.size(); ++i)
+                ASSERT_EQ(index.contains(items[i]), occurs[i]) << row.name << ": \"" << items[i] << "\"" << form;
+        }
+    }
 }
 
 } // namespace
