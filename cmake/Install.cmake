@@ -1,11 +1,12 @@
 # Installation and the two Debian packages.
 #
 # Everything installed belongs to one of two components, and CPack makes one Debian package of each:
-#   cli      package quillmark-cli: quillmark-cli, the sorter fsort (off the PATH, in lib/quillmark), their manual
+#   cli      package quillmark-cli: quillmark-cli, the sorter fsort (off the PATH, in libexec/quillmark), their manual
 #            pages, the shell completions and the example files. No Qt.
 #   desktop  package quillmark, which depends on quillmark-cli: the desktop program, its help document, manual
 #            page, menu entry, AppStream entry and icons.
-# Each package carries the machine-readable copyright file and the changelog in share/doc/PACKAGE.
+# Each package carries the machine-readable copyright file and the changelog in share/doc/PACKAGE, and its lintian
+# overrides, each explained where it is written (packaging/lintian).
 #
 #   cmake --install build --prefix /tmp/qm-install
 #   (cd build && cpack)        # build/quillmark-cli_1.0.1_amd64.deb and build/quillmark_1.0.1_amd64.deb
@@ -13,8 +14,10 @@ include(GNUInstallDirs)
 
 set(QUILLMARK_PACKAGING_DIR ${PROJECT_SOURCE_DIR}/packaging)
 set(QUILLMARK_GENERATED_DIR ${PROJECT_BINARY_DIR}/packaging)
-# fsort keeps its designed name and command line, but a name that short belongs on nobody's PATH.
-set(QUILLMARK_FSORT_DIR "lib/quillmark" CACHE STRING "Folder of the installed fsort, relative to the prefix")
+# fsort keeps its designed name and command line, but a name that short belongs on nobody's PATH: it goes among
+# the programs that other programs and scripts call by their full path.
+set(QUILLMARK_FSORT_DIR "${CMAKE_INSTALL_LIBEXECDIR}/quillmark"
+    CACHE STRING "Folder of the installed fsort, relative to the prefix")
 # Where zsh finds the completions of installed packages on Debian (its fpath has no share/zsh/site-functions).
 set(QUILLMARK_ZSH_COMPLETION_DIR "${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions"
     CACHE STRING "Folder of the zsh completion, relative to the prefix")
@@ -140,6 +143,8 @@ foreach(entry IN LISTS QUILLMARK_DOC_PACKAGES)
     list(GET entry 1 package)
     install(FILES ${QUILLMARK_PACKAGING_DIR}/copyright ${QUILLMARK_GENERATED_DIR}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${package} COMPONENT ${component})
+    install(FILES ${QUILLMARK_PACKAGING_DIR}/lintian/${package} DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+        COMPONENT ${component})
 endforeach()
 
 # The desktop program's place on the desktop.
@@ -175,6 +180,8 @@ set(CPACK_PACKAGE_CONTACT "Quillmark maintainers <maintainers@quillmark.example.
 set(CPACK_PACKAGE_HOMEPAGE_URL "https://quillmark.example.org/")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
+set(CPACK_QUILLMARK_STRIP ${CMAKE_STRIP})
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/StripComments.cmake)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Folders as Debian wants them whatever the packager's umask.
@@ -192,8 +199,8 @@ them, from a shell or a script. It is fast on lists of millions of addresses
 and never changes a file it reads.
 .
 The package also has fsort, the sorter behind the Sort tool, installed off
-the search path as /usr/lib/quillmark/fsort. It needs no graphical libraries;
-the desktop program is in the package quillmark.]=])
+the search path as /usr/libexec/quillmark/fsort. It needs no graphical
+libraries; the desktop program is in the package quillmark.]=])
 
 set(CPACK_DEBIAN_DESKTOP_PACKAGE_NAME quillmark)
 set(CPACK_DEBIAN_DESKTOP_PACKAGE_SECTION utils)

@@ -50,7 +50,8 @@ int main(int argc, char** argv)
     parser.parse(arguments);
     if (parser.isSet(helpOption)) {
         // Without an application object the parser cannot know the program's name.
-        return printAndExit(parser.helpText().replace(QStringLiteral("<executable_name>"), QStringLiteral("quillmark")));
+        return printAndExit(
+            parser.helpText().replace(QStringLiteral("<executable_name>"), QStringLiteral("quillmark")));
     }
     if (parser.isSet(versionOption))
         return printAndExit(QApplication::applicationName() + QLatin1Char(' ') + QApplication::applicationVersion()
@@ -62,8 +63,8 @@ int main(int argc, char** argv)
         const QString problem = parser.errorText().isEmpty()
             ? QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().constFirst())
             : parser.errorText();
-        std::fprintf(stderr, "quillmark: %s\nRun 'quillmark --help' for the options.\n",
-            problem.toLocal8Bit().constData());
+        std::fprintf(
+            stderr, "quillmark: %s\nRun 'quillmark --help' for the options.\n", problem.toLocal8Bit().constData());
         return 2;
     }
     // Every window, and the desktop's task bar, show the program's icon; the desktop entry is quillmark.desktop.
