@@ -143,8 +143,9 @@ foreach(entry IN LISTS QUILLMARK_DOC_PACKAGES)
     list(GET entry 1 package)
     install(FILES ${QUILLMARK_PACKAGING_DIR}/copyright ${QUILLMARK_GENERATED_DIR}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${package} COMPONENT ${component})
+    # Only for the packages: a component's own installation, as CPack makes it, takes them; a whole one does not.
     install(FILES ${QUILLMARK_PACKAGING_DIR}/lintian/${package} DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
-        COMPONENT ${component})
+        COMPONENT ${component} EXCLUDE_FROM_ALL)
 endforeach()
 
 # The desktop program's place on the desktop.
