@@ -18,7 +18,8 @@ set(QUILLMARK_GENERATED_DIR ${PROJECT_BINARY_DIR}/packaging)
 # the programs that other programs and scripts call by their full path.
 set(QUILLMARK_FSORT_DIR "${CMAKE_INSTALL_LIBEXECDIR}/quillmark"
     CACHE STRING "Folder of the installed fsort, relative to the prefix")
-# Where zsh finds the completions of installed packages on Debian (its fpath has no share/zsh/site-functions).
+# Where Debian's zsh finds the completions of installed packages: its fpath has /usr/share/zsh/vendor-completions,
+# and no /usr/share/zsh/site-functions.
 set(QUILLMARK_ZSH_COMPLETION_DIR "${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions"
     CACHE STRING "Folder of the zsh completion, relative to the prefix")
 
@@ -29,26 +30,29 @@ if(NOT QUILLMARK_CHANGELOG_TOP MATCHES "^quillmark \\(${PROJECT_VERSION}\\) ")
     message(FATAL_ERROR "packaging/changelog starts with '${QUILLMARK_CHANGELOG_TOP}': give version "
         "${PROJECT_VERSION} an entry on top.")
 endif()
-file(STRINGS ${QUILLMARK_PACKAGING_DIR}/changelog QUILLMARK_CHANGELOG_SIGNATURE REGEX "^ -- " LIMIT_COUNT 1)
-if(NOT QUILLMARK_CHANGELOG_SIGNATURE MATCHES ", ([0-9]+) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) ")
-    message(FATAL_ERROR "packaging/changelog: no date in '${QUILLMARK_CHANGELOG_SIGNATURE}'")
-endif()
-set(day ${CMAKE_MATCH_1})
-set(year ${CMAKE_MATCH_3})
-set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
-list(FIND months ${CMAKE_MATCH_2} month)
-math(EXPR month "${month} + 1")
-string(LENGTH "${day}" length)
-if(length EQUAL 1)
-    set(day 0${day})
-endif()
-if(month LESS 10)
-    set(month 0${month})
-endif()
-set(QUILLMARK_RELEASE_DATE ${year}-${month}-${day})
+# The day of that entry, as YYYY-MM-DD and as seconds since 1970, from its " -- name  Sat, 12 Dec 2026 ..." line.
+function(quillmark_release_day date_variable epoch_variable)
+    file(STRINGS ${QUILLMARK_PACKAGING_DIR}/changelog signature REGEX "^ -- " LIMIT_COUNT 1)
+    if(NOT signature MATCHES ", ([0-9]+) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) ")
+        message(FATAL_ERROR "packaging/changelog: no date in '${signature}'")
+    endif()
+    set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+    list(FIND months ${CMAKE_MATCH_2} month)
+    math(EXPR month "${month} + 1")
+    math(EXPR day "${CMAKE_MATCH_1}")
+    if(month LESS 10)
+        set(month 0${month})
+    endif()
+    if(day LESS 10)
+        set(day 0${day})
+    endif()
+    set(date ${CMAKE_MATCH_3}-${month}-${day})
+    execute_process(COMMAND date -u -d ${date} +%s OUTPUT_VARIABLE epoch OUTPUT_STRIP_TRAILING_WHITESPACE)
+    set(${date_variable} ${date} PARENT_SCOPE)
+    set(${epoch_variable} ${epoch} PARENT_SCOPE)
+endfunction()
 # The manual pages carry that day too, not the day they were built.
-execute_process(COMMAND date -u -d "${QUILLMARK_RELEASE_DATE}" +%s OUTPUT_VARIABLE QUILLMARK_RELEASE_EPOCH
-    OUTPUT_STRIP_TRAILING_WHITESPACE)
+quillmark_release_day(QUILLMARK_RELEASE_DATE QUILLMARK_RELEASE_EPOCH)
 
 # Compressed as Debian wants its documentation: gzip -9 without a name or a time stamp, so the same source gives
 # the same bytes.
