@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
 """Draws Quillmark's application icon, an envelope with an address list rising out of it, at 16 x 16 and
 32 x 32 pixels in the 16 standard colours, and writes each size as XPM (compiled into the program) and as an
-indexed PNG (installed for the desktop). Run it from any folder; it writes next to itself:
+indexed PNG (installed for the desktop). The 32-pixel drawing is also written as a scalable SVG, shape for shape
+on the same grid, and the desktop's other sizes (22 to 256 pixels) are rendered from that SVG with rsvg-convert
+(package librsvg2-bin). Run it from any folder; it writes next to itself:
 
     python3 resources/icons/make_icons.py
 """
 
 import os
+import subprocess
 import struct
 import zlib
 
@@ -72,8 +75,46 @@ class Canvas:
                 y0 += sy
 
 
-def draw32():
-    c = Canvas(32)
+class SvgCanvas:
+    """The same drawing calls as Canvas, written as SVG shapes on the pixel grid: a pixel (x, y) is the unit square
+    from (x, y), and a line runs through the centres of its end pixels."""
+
+    def __init__(self, size):
+        self.size = size
+        self.shapes = []
+
+    @staticmethod
+    def _colour(colour):
+        return "#%02x%02x%02x" % PALETTE[colour]
+
+    def set(self, x, y, colour):
+        self.fill(x, y, x, y, colour)
+
+    def fill(self, x0, y0, x1, y1, colour):
+        self.shapes.append('<rect x="%d" y="%d" width="%d" height="%d" fill="%s"/>'
+                           % (x0, y0, x1 - x0 + 1, y1 - y0 + 1, self._colour(colour)))
+
+    def frame(self, x0, y0, x1, y1, colour):
+        self.shapes.append('<rect x="%g" y="%g" width="%d" height="%d" fill="none" stroke="%s" stroke-width="1"/>'
+                           % (x0 + 0.5, y0 + 0.5, x1 - x0, y1 - y0, self._colour(colour)))
+
+    def line(self, x0, y0, x1, y1, colour):
+        self.shapes.append('<line x1="%g" y1="%g" x2="%g" y2="%g" stroke="%s" stroke-width="1" '
+                           'stroke-linecap="square"/>' % (x0 + 0.5, y0 + 0.5, x1 + 0.5, y1 + 0.5, self._colour(colour)))
+
+    def text(self):
+        return ('<?xml version="1.0" encoding="UTF-8"?>\n'
+                '<svg xmlns="http://www.w3.org/2000/svg" width="%d" height="%d" viewBox="0 0 %d %d">\n'
+                '<title>Quillmark</title>\n%s\n</svg>\n'
+                % (self.size, self.size, self.size, self.size, "\n".join(self.shapes)))
+
+
+# The sizes the desktop's icon theme asks for besides the two drawn pixel by pixel.
+RENDERED_SIZES = (22, 24, 48, 64, 128, 256)
+
+
+def draw32(c=None):
+    c = c or Canvas(32)
     # The list: a sheet with a red bullet and a navy line per address, its foot inside the envelope.
     c.fill(7, 1, 24, 20, "w")
     c.frame(7, 1, 24, 20, "k")
@@ -158,6 +199,12 @@ def main():
             out.write(xpm_text(canvas, "quillmark_%d_xpm" % size))
         with open(base + ".png", "wb") as out:
             out.write(png_bytes(canvas))
+    svg = os.path.join(here, "quillmark.svg")
+    with open(svg, "w", newline="\n") as out:
+        out.write(draw32(SvgCanvas(32)).text())
+    for size in RENDERED_SIZES:
+        subprocess.run(["rsvg-convert", "--width", str(size), "--height", str(size), "--output",
+                        os.path.join(here, "quillmark-%d.png" % size), svg], check=True)
 
 
 if __name__ == "__main__":

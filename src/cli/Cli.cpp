@@ -237,4 +237,12 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
     return kExitUsage;
 }
 
+void describe(CLI::App& app)
+{
+    auto entries = registry();
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.order < b.order; });
+    for (auto& entry : entries)
+        entry.setup(*app.add_subcommand(entry.name, entry.description));
+}
+
 } // namespace quillmark::cli

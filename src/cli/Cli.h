@@ -90,4 +90,8 @@ struct Command
 // Runs the command line in-process: parses argv, runs the chosen subcommand and returns the exit status.
 int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err, bool terminal);
 
+// Adds every registered subcommand, with its options, to app without running anything: the command tree that
+// the shell completions and the manual page's check are made from.
+void describe(CLI::App& app);
+
 } // namespace quillmark::cli

@@ -96,11 +96,26 @@ std::optional<std::string> conflictingFiles(const SorterParams& params)
     return std::nullopt;
 }
 
+// --help and --version stand alone and answer on standard output; a failed write there fails them.
+int answerAlone(std::string_view argument)
+{
+    if (argument == "--help")
+        std::fputs(kUsage, stdout);
+    else if (argument == "--version")
+        std::printf("fsort %s\n", QUILLMARK_VERSION);
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return 0;
+    std::perror("fsort: standard output");
+    return 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     installSignalCleanup();
+    if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "--version"))
+        return answerAlone(argv[1]);
     SorterParams params;
     bool haveInput = false, haveOutput = false, haveDuplicates = false, haveKey = false, haveBudget = false;
     for (int i = 1; i < argc; ++i) {
