@@ -10,6 +10,8 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace quillmark::cli {
 
@@ -55,6 +57,9 @@ public:
     ~TerminalProgress() override;
     void percent(double value) override;
     void count(std::int64_t value) override;
+    // The label of each of the engine's phases (by number); a phase with a label shows it until the bar moves.
+    void phase(int value) override;
+    void labelPhases(std::vector<std::pair<int, std::string>> labels) { m_phases = std::move(labels); }
     void finish();
 
 private:
@@ -63,6 +68,7 @@ private:
     int m_shown = -1;
     std::int64_t m_lastCount = -1;
     bool m_drawn = false;
+    std::vector<std::pair<int, std::string>> m_phases;
 };
 
 // The elapsed-time caption's clock: whole seconds of the local time, taken at the start of a run.

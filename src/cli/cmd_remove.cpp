@@ -23,6 +23,8 @@ namespace {
                 return context.refuse(*failure);
             const Stopwatch stopwatch;
             TerminalProgress progress(context, "Removing");
+            progress.labelPhases({ { core::kRemoveReadingRemoveList, "Reading remove list" },
+                { core::kRemoveReadingAddressList, "Removing" } });
             const core::RemoveResult result = core::runRemove(*params, progress);
             progress.finish();
             if (result.error)

@@ -53,7 +53,10 @@ Runner setupSort(CLI::App& app)
         run.memoryBudget = options->memory;
         // The program deletes the work files when it ends; a single command ends with its run.
         run.removeWorkFiles = true;
-        const core::SortResult result = core::runSort(run);
+        TerminalProgress progress(context, "Joining lists");
+        progress.labelPhases({ { 1, "Sorting" } });
+        const core::SortResult result = core::runSort(run, progress);
+        progress.finish();
         if (result.error)
             return context.fail(core::kSortErrorTitle, *result.error);
         context.out << "Sort file done. Time: " << stopwatch.elapsed() << '\n';

@@ -15,21 +15,25 @@ struct SplitOptions
     std::string folder;
 };
 
-// Prints each file's entry as soon as the file is finished.
+// Shows the bar while the list is read, then prints each file's entry as the file takes its name.
 class EntryPrinter : public core::SplitProgress
 {
 public:
     explicit EntryPrinter(const Context& context)
         : m_context(context)
+        , m_bar(context, "Splitting")
     {
     }
+    void percent(double value) override { m_bar.percent(value); }
     void fileWritten(const core::SplitFile& file) override
     {
+        m_bar.finish();
         m_context.out << core::splitEntryText(file) << '\n' << std::flush;
     }
 
 private:
     const Context& m_context;
+    TerminalProgress m_bar;
 };
 
 // The entries show full paths, so a relative folder is taken from the current one.

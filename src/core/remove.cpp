@@ -51,8 +51,10 @@ RemoveResult runRemove(const RemoveParams& params, ProgressSink& progress)
     // The file named when memory or a thread cannot be had.
     const std::string* blamed = &params.removePath;
     try {
+        progress.phase(kRemoveReadingRemoveList);
         const std::string removeText = readWholeFile(params.removePath);
         const SubstringIndex index(removeText);
+        progress.phase(kRemoveReadingAddressList);
         blamed = &params.newPath;
         // Declared after the index: on the way out, the futures wait for workers still reading it.
         std::deque<std::pair<std::unique_ptr<Batch>, std::future<void>>> inFlight;

@@ -42,7 +42,11 @@ inline constexpr const char* kRemoveErrorTitle = "Remove";
 // file; then the new list may not be either input. The first failure, or nothing when the run may start.
 std::optional<CheckFailure> checkRemove(const RemoveParams& params, const FileLookup& exists);
 
-// The run. Progress: percent() on the first item read and whenever the written count has reached the next
+// The run's two phases, as phase() reports them: the remove list read and indexed, then the address list.
+inline constexpr int kRemoveReadingRemoveList = 1;
+inline constexpr int kRemoveReadingAddressList = 2;
+
+// The run. Progress: phase() as each phase starts; percent() on the first item read and whenever the written count has reached the next
 // multiple of 500, before that item is handled. On failure the counts are those reached and the new list keeps
 // what was written. Memory or a thread that cannot be had is a failure like any other: it names the remove list
 // while that is read and indexed, the address list for an item too long to hold, and the new list after that.

@@ -170,14 +170,31 @@ private:
 
 // Appends the whole input to the work file: by the kernel's own copy where the file systems allow it, in
 // blocks through memory otherwise.
-void appendFile(const std::string& path, MergeList& output, std::vector<char>& block, bool& kernelCopy)
+// Bytes joined so far against the inputs' sizes, for the bar of the joining step.
+struct JoinProgress
+{
+    ProgressSink& sink;
+    std::int64_t total = 0;
+    std::int64_t done = 0;
+    void advance(std::int64_t bytes)
+    {
+        done += bytes;
+        if (total > 0)
+            sink.percent(static_cast<double>(done) / static_cast<double>(total) * 100.0);
+    }
+};
+
+void appendFile(
+    const std::string& path, MergeList& output, std::vector<char>& block, bool& kernelCopy, JoinProgress& joined)
 {
     InputFile input(path);
     while (kernelCopy) {
         const ssize_t done
             = ::copy_file_range(input.descriptor(), nullptr, output.descriptor(), nullptr, std::size_t(1) << 30, 0);
-        if (done > 0)
+        if (done > 0) {
+            joined.advance(done);
             continue;
+        }
         if (done == 0) {
             input.close();
             return;
@@ -193,6 +210,7 @@ void appendFile(const std::string& path, MergeList& output, std::vector<char>& b
         if (got == 0)
             break;
         output.write(block.data(), got);
+        joined.advance(static_cast<std::int64_t>(got));
     }
     input.close();
 }
@@ -209,8 +227,14 @@ SortResult runSort(const SortRunParams& params, ProgressSink& progress)
             std::vector<char> block(kReadBufferSize * 4);
             // Blocks, not the kernel's copy: on ext4 the kernel copies through the page cache, and more slowly.
             bool kernelCopy = false;
+            JoinProgress joined { progress };
+            for (const auto& input : params.inputs) {
+                struct stat info;
+                if (::stat(input.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+                    joined.total += info.st_size;
+            }
             for (const auto& input : params.inputs)
-                appendFile(input, mergeList, block, kernelCopy);
+                appendFile(input, mergeList, block, kernelCopy, joined);
         }
         progress.phase(1);
 

@@ -227,6 +227,7 @@ SplitResult runSplit(const SplitParams& params, SplitProgress& progress)
         std::int64_t number = 0;
         std::int64_t count = 0;
         std::int64_t lastCount = 0;
+        std::int64_t items = 0;
         std::string_view item;
         while (reader.next(item)) {
             if (count == 0) {
@@ -240,6 +241,8 @@ SplitResult runSplit(const SplitParams& params, SplitProgress& progress)
                 output.emplace(staging.file(number), bufferSize, OutputKind::WorkFile);
             }
             output->writeLine(item);
+            if ((++items & 4095) == 0 && input.size() > 0)
+                progress.percent(static_cast<double>(reader.position()) / static_cast<double>(input.size()) * 100.0);
             if (++count == params.limit) {
                 output->close();
                 output.reset();

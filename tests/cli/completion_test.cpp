@@ -62,7 +62,7 @@ TEST(BashCompletion, OffersWhatEachPlaceTakes)
         { { "quillmark-cli", "--v" }, "--version\n" },
         { { "quillmark-cli", "retrieve", "" }, "--help\n-h\nbracket\ncomma\nhtml\nmail\n" },
         { { "quillmark-cli", "retrieve", "mail", "--no" }, "--no-from\n--no-reply-to\n" },
-        { { "quillmark-cli", "retrieve", "html", "-" }, "--help\n--output\n-h\n-o\n" },
+        { { "quillmark-cli", "retrieve", "html", "-" }, "--addresses\n--help\n--output\n-h\n-o\n" },
         { { "quillmark-cli", "sort", "a", "--m" }, "--memory\n" },
         { { "quillmark-cli", "count", "d" }, "dfile\ndfolder\n" },
         { { "quillmark-cli", "merge", "dfile", "-o", "d" }, "dfile\ndfolder\n" },

@@ -82,9 +82,9 @@ TEST(RemoveLimits, MemoryOrThreadsThatCannotBeHadEndTheRunWithAMessage)
     } table[] = {
         // Each worker thread reserves a stack as large as the main one: 1 GiB does not fit in 256 MiB.
         { "no thread can start", small, rlim_t(256) << 20, rlim_t(1) << 30,
-            "Remove: " + newList + ": Resource temporarily unavailable\n" },
+            "quillmark-cli: Remove: " + newList + ": Resource temporarily unavailable\n" },
         // The index of 48 MiB of text needs more than four times that.
-        { "the index does not fit", large, rlim_t(256) << 20, 0, "Remove: " + large + ": Cannot allocate memory\n" },
+        { "the index does not fit", large, rlim_t(256) << 20, 0, "quillmark-cli: Remove: " + large + ": Cannot allocate memory\n" },
         // What a shell's "ulimit -v 16000" gives.
         { "16000 KiB in all", small, rlim_t(16000) << 10, 0, "" },
     };
@@ -95,9 +95,9 @@ TEST(RemoveLimits, MemoryOrThreadsThatCannotBeHadEndTheRunWithAMessage)
         if (!row.expected.empty()) {
             EXPECT_EQ(outcome.err, row.expected) << row.name;
         } else {
-            const bool namesAFile = outcome.err.rfind("Remove: " + newList + ": ", 0) == 0
-                || outcome.err.rfind("Remove: " + list + ": ", 0) == 0
-                || outcome.err.rfind("Remove: " + row.removeList + ": ", 0) == 0;
+            const bool namesAFile = outcome.err.rfind("quillmark-cli: Remove: " + newList + ": ", 0) == 0
+                || outcome.err.rfind("quillmark-cli: Remove: " + list + ": ", 0) == 0
+                || outcome.err.rfind("quillmark-cli: Remove: " + row.removeList + ": ", 0) == 0;
             EXPECT_TRUE(namesAFile) << row.name << ": " << outcome.err;
             EXPECT_EQ(outcome.err.find('\n'), outcome.err.size() - 1) << row.name << ": " << outcome.err;
         }
