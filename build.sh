@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Quillmark's one entry point for a Debian 12 machine.
 #   ./build.sh run     installs the Debian packages that are missing, builds, and starts Quillmark
 #   ./build.sh test    installs the Debian packages that are missing, builds, and runs the whole test suite

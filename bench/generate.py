@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Deterministic test data for the benchmarks: address lists, remove lists, a mail folder and an HTML page.
 
     generate.py list OUT --count N [--seed S] [--duplicates 0.1] [--lf]

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Times each Quillmark tool (through quillmark-cli) against the tool a user would pick instead, side by side.
 
     bench/run.py [--data DIR] [--rounds N] [--only NAME,...] [--markdown FILE]

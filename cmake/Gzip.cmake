@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # cmake -DINPUT=file -DOUTPUT=file.gz -P Gzip.cmake
 # Compresses INPUT as Debian wants its documentation: the best compression, without the file's name or time, so
 # the same source always gives the same bytes.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Installation and the two Debian packages.
 #
 # Everything installed belongs to one of two components, and CPack makes one Debian package of each:

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # cmake -DSCDOC=scdoc -DINPUT=page.1.scd -DOUTPUT=page.1 -DVERSION=x.y.z [-DSOURCE_DATE_EPOCH=seconds] -P Scdoc.cmake
 # Writes a manual page from its scdoc source, with the release's version in its footer and the release's day in
 # its header.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Run by CPack (CPACK_PRE_BUILD_SCRIPTS) on the staged files, after its own stripping: takes the compilers'
 # .comment and .note sections out of the programs, as Debian's own packages do, so they carry no build details
 # that nothing reads.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Extract engine over one to three lists (a list may come twice): the output holds exactly the model's
 // items that hold the keyword (or, un-extracting, that do not), in list order, CR LF each; the count matches,
 // the running counts never go down and end at the total, and no input changes.

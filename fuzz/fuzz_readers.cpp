@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Item and whole-line reading against the byte-by-byte model, at a buffer size the input picks (so that every
 // buffer edge is tried) and at the default size.
 #include "FuzzSupport.h"

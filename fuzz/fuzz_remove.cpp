@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Remove engine end to end: the new list holds exactly the model's items that the plain search does not
 // find, each ended CR LF, and the counts add up; the inputs are unchanged, and the new list's folder holds nothing
 // new but the new list.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every retrieve scan and the address count on the same text, each against a model written the slow way over
 // the model's items or lines: exact output bytes and counts, sane progress, the input unchanged. In their
 // Addresses only mode the scans are held to what every run must give: only lines that pass the address check,

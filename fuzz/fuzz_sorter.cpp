@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sorter with a tiny memory budget, so that runs spill to files and are merged (in several passes when
 // there are many): the output holds every distinct non-empty line once, in the key order, the duplicates file
 // every further copy, so that the two hold exactly the input's non-empty lines; the counts match. The input sits

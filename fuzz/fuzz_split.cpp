@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Split engine: the numbered files hold exactly the model's items in order, a limit's worth each (all in
 // file 1 when the limit is 0 or less), CR LF each; the result lists them with their counts and paths, the
 // folder holds nothing else, and the input is unchanged. A base name holding a slash or a NUL fails before any

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fast substring search must answer exactly as the plain search for every item against every text, with the
 // suffix array in either form (the wide one is what texts of 2 GiB and more get).
 #include "FuzzSupport.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs every fuzz target (or those named) from its seed corpus, one after the other.
 #   fuzz/run.sh SECONDS [TARGET...]        each target runs SECONDS of wall-clock time
 #   fuzz/run.sh --cpu SECONDS [TARGET...]  each target runs until it has used SECONDS of CPU time, however busy

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Retakes the pictures in doc/screenshots: every window in a real X server (Xvfb), as the desktop shows it.
 # Needs a build (./build.sh build) and the packages xvfb and xauth.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """The Addresses only mode of the four Retrieve scans on real data, against an independent reading made with
 Python's standard library:
 

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Fetches the real data of the Addresses only check: Debian packages that ship mail (test corpora of mail
 # parsers, bounce messages from real mail servers, a newsreader's tutorial folder, mailing-list posts kept as
 # documentation), HTML documentation, and copyright files and changelogs. Nothing of it is kept in the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Merges several large lists with quillmark-cli and reports its peak memory (maximum resident set size from
 # /usr/bin/time -v) next to cat's, and checks that the output holds exactly the inputs' bytes.
 #

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # The mail-folder scan over a 200 MB folder: time and peak memory of the command line (and, for comparison, of a
 # 20 MB folder: the peak must not grow with the file), then the window's run under Xvfb with its repaint count;
 # each as designed and in the Addresses only mode.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Writes a mail-folder file of about SIZE megabytes: messages with separator, From, Reply-To and other header
 lines, a body that quotes an old From line, mixed LF and CR LF line ends. Prints the number of messages."""
 import sys

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the Retrieve window's mail scan over a file on the real window system and counts how often the
 // percentage panel is painted while the scan runs. Boxes are answered by the scripted platform.
 // Usage: window_run INPUT OUTPUT [--addresses]   (--addresses ticks "Addresses only")

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Writes a deterministic list of e-mail addresses for the sort benchmark.
 
     generate.py OUT [--count 10000000] [--duplicates 0.10] [--seed 1] [--lf]

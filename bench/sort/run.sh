@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # The sort benchmark: 10 million addresses (about 10% duplicates), sorted and de-duplicated by fsort and by
 # quillmark-cli sort, against LC_ALL=C sort -u with its default threads, in one hyperfine run; then the peak
 # memory of each from /usr/bin/time -v. Needs a built tree (cmake --build --preset default) and hyperfine.

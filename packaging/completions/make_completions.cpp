@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes quillmark-cli's shell completions for bash, zsh and fish from the command line's own definition, so
 // that a new subcommand or option reaches all three shells without anyone editing a script.
 //

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Draws Quillmark's application icon, an envelope with an address list rising out of it, at 16 x 16 and
 32 x 32 pixels in the 16 standard colours, and writes each size as XPM (compiled into the program) and as an
 indexed PNG (installed for the desktop). The 32-pixel drawing is also written as a scalable SVG, shape for shape

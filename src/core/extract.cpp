@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/extract.h"
 
 #include "core/output.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/mailto.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/scan_common.h"
 
 #include "core/text.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/scan_count.h"
 
 #include "core/scan_common.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/scan_html.h"
 
 #include "core/address.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/scan_mail.h"
 
 #include "core/address.h"

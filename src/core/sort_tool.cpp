@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/sort_tool.h"
 
 #include "core/cleanup.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/sorter.h"
 
 #include "core/cleanup.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/substring_index.h"
 
 #include <divsufsort.h>

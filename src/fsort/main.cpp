@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // fsort: sorts a list file and leaves out its duplicate lines.
 //
 //     fsort /I=merglist.tmp /O=sorted.txt /D=duplist.tmp /K=1,30 [/M=budget]

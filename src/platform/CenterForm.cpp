@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/CenterForm.h"
 
 #include "core/text.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/QtPlatform.h"
 
 #include "core/files.h"

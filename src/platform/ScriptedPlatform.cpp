@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/ScriptedPlatform.h"
 
 #include "core/files.h"

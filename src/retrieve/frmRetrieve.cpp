@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "retrieve/frmRetrieve.h"
 
 #include "core/scan_bracket.h"

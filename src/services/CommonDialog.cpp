@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "services/CommonDialog.h"
 
 #include "platform/Platform.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "services/clsFileController.h"
 
 #include "core/check.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/cleanup.h"
 #include "platform/QtPlatform.h"
 #include "shell/ApplicationIcon.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/ToolWindow.h"
 
 #include "platform/CenterForm.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/frmExtract.h"
 
 #include "core/extract.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/frmMerge.h"
 
 #include "core/merge.h"

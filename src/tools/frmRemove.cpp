@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/frmRemove.h"
 
 #include "core/remove.h"

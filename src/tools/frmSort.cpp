@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/frmSort.h"
 
 #include "core/files.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/frmSplit.h"
 
 #include "core/split.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command line's tools as one table, so every promise is held to all of them alike.
 #pragma once
 

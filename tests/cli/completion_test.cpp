@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bash completion made from the command line's own definition: it walks down nested subcommands, offers a
 // node's own options, and completes each option's value as what it is (a file, a folder, or nothing).
 #include "support/TempDir.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // --help and --version of the three programs: each answers on standard output with status 0, the desktop program
 // without a display, all three name the same version, and a write that fails makes them fail. The manual page of
 // quillmark-cli documents every command and option the command line has.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Starts a program with its arguments (no shell) and, once it has ended, writes its peak resident memory in
 // KiB to a file; leaves with the program's exit status. The tests start programs through this small process
 // because a child's peak memory counts the pages of the process that forked it, and the tests' own memory

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every tool of the command line, and the sorter program, held to the same promises: a run that cannot write
 // fails with the system's text and exit status 1 and closes what it opened; what is not a file is refused
 // without being read; odd input gives exactly the reference models' bytes in bounded memory; names a shell

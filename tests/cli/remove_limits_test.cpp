@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // quillmark-cli remove under a low limit on its address space: memory or a thread that cannot be had ends the run
 // like any other failure, with the system's text naming a file and exit status 1, never with an abort.
 #include "support/TempDir.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a run that fails or is stopped leaves behind, as a user sees it from a shell: the old output as it was,
 // the inputs unchanged, no file of the run's own, and an exit status that says what happened.
 #include "CliRunner.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command line as scripts use it: "-" for standard input and output, pipes and process substitutions as
 // inputs, messages that start with the program's name, mistyped commands, sizes with units.
 #include "CliRunner.h"

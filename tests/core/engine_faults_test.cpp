@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every engine run without its check, on an input that vanished after the check or that is a folder: the run
 // fails with the system's text naming the input, closes every file it opened, and writes nothing beside it.
 #include "core/extract.h"

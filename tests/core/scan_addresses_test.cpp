@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The four scans in their Addresses only mode on small files that show the forms found in real mail folders,
 // web pages, copyright files and changelogs, each against the exact list a user would want from it.
 #include "core/scan_bracket.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/scan_bracket.h"
 #include "support/TempDir.h"
 

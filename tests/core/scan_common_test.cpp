@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/scan_bracket.h"
 #include "core/scan_comma.h"
 #include "core/scan_common.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/scan_html.h"
 #include "support/TempDir.h"
 

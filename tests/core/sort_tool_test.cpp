@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/sort_tool.h"
 #include "support/TempDir.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/split.h"
 #include "support/TempDir.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/remove.h"
 #include "core/substring_index.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes a picture of every window into the folder given as the only argument.
 #include "platform/QtPlatform.h"
 #include "shell/frmAbout.h"

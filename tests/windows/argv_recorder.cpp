@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Stands in for a program the desktop would start: appends its arguments, each ended by a NUL byte, to the
 // file named by QUILLMARK_ARGV_FILE, then a line end, so a test sees exactly what it was given.
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The desktop platform layer itself: a document (the viewer's output file, the help page) goes to the desktop's
 // opener as one file URL, and a program gets its arguments one for one, whatever a shell would make of them.
 #include "platform/QtPlatform.h"

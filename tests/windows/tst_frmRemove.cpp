@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "WindowTest.h"
 
 #include "platform/ScriptedPlatform.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every tool window held to the same faults: an output that cannot be written and an input that goes between
 // the check and the run end in the window's error box with the system's text, the pointer set back, every file
 // the run opened closed and nothing part-written left; what is no file (a folder, a FIFO, a device) is refused as
