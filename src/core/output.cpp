@@ -185,18 +185,23 @@ void OutputFile::abandon() noexcept
     m_used = 0;
 }
 
-void OutputFile::writeAll(const char* data, std::size_t size)
+void writeAllTo(int fd, const char* data, std::size_t size, const std::string& path)
 {
     while (size > 0) {
-        const ssize_t done = ::write(m_fd, data, size);
+        const ssize_t done = ::write(fd, data, size);
         if (done < 0) {
             if (errno == EINTR)
                 continue;
-            throwErrno(m_path);
+            throwErrno(path);
         }
         data += done;
         size -= static_cast<std::size_t>(done);
     }
+}
+
+void OutputFile::writeAll(const char* data, std::size_t size)
+{
+    writeAllTo(m_fd, data, size, m_path);
 }
 
 void OutputFile::write(std::string_view bytes)

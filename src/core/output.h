@@ -78,6 +78,9 @@ private:
     std::size_t m_used = 0;
 };
 
+// Writes every byte to the descriptor, however many calls it takes; throws IoError naming path when a write fails.
+void writeAllTo(int fd, const char* data, std::size_t size, const std::string& path);
+
 // The file a write to path lands in: path with every symbolic link along the way followed, a dangling one too
 // (a link to a missing file names the file it would create). Throws IoError (ELOOP) for a loop of links.
 std::string outputTarget(const std::string& path);

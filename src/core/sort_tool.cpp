@@ -111,19 +111,7 @@ public:
 
     int descriptor() const { return m_fd; }
 
-    void write(const char* data, std::size_t size)
-    {
-        while (size > 0) {
-            const ssize_t done = ::write(m_fd, data, size);
-            if (done < 0) {
-                if (errno == EINTR)
-                    continue;
-                throwErrno(m_path);
-            }
-            data += done;
-            size -= static_cast<std::size_t>(done);
-        }
-    }
+    void write(const char* data, std::size_t size) { writeAllTo(m_fd, data, size, m_path); }
 
 private:
     [[noreturn]] void fail(std::error_code code)

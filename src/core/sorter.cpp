@@ -478,19 +478,7 @@ private:
         m_used = 0;
     }
 
-    void writeAll(const char* data, std::size_t size)
-    {
-        while (size > 0) {
-            const ssize_t done = ::write(m_fd, data, size);
-            if (done < 0) {
-                if (errno == EINTR)
-                    continue;
-                throwErrno(m_shownPath);
-            }
-            data += done;
-            size -= static_cast<std::size_t>(done);
-        }
-    }
+    void writeAll(const char* data, std::size_t size) { writeAllTo(m_fd, data, size, m_shownPath); }
 
     std::string m_shownPath;
     int m_fd = -1;

@@ -250,24 +250,6 @@ std::string largeFileFolder()
 }
 
 // True when the file holds count copies of c and then ending, compared block by block.
-bool holdsRun(const std::string& path, char c, std::size_t count, std::string_view ending)
-{
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
-        return false;
-    const std::string expected(1 << 20, c);
-    std::string block(1 << 20, '\0');
-    bool same = true;
-    for (std::size_t left = count; same && left > 0;) {
-        const std::size_t want = std::min(left, block.size());
-        same = std::fread(block.data(), 1, want, file) == want && std::memcmp(block.data(), expected.data(), want) == 0;
-        left -= want;
-    }
-    const std::size_t tail = same ? std::fread(block.data(), 1, block.size(), file) : 0;
-    std::fclose(file);
-    return same && std::string_view(block.data(), tail) == ending;
-}
-
 TEST(ToolHostileInput, GibibyteLineWithoutLineEndIsOneItemReadInMemoryOfItsOwnSize)
 {
     std::string pattern = largeFileFolder() + "/quillmark-line-XXXXXX";
@@ -299,7 +281,7 @@ TEST(ToolHostileInput, GibibyteLineWithoutLineEndIsOneItemReadInMemoryOfItsOwnSi
             if (none)
                 EXPECT_EQ(fs::file_size(output), 0u) << tool.name;
             else
-                EXPECT_TRUE(holdsRun(output, 'x', length, tool.name == "merge" ? "" : "\r\n")) << tool.name;
+                EXPECT_TRUE(test::holdsRun(output, 'x', length, tool.name == "merge" ? "" : "\r\n")) << tool.name;
             fs::remove(output);
             fs::remove(files.output + ".dup");
         }
@@ -307,7 +289,7 @@ TEST(ToolHostileInput, GibibyteLineWithoutLineEndIsOneItemReadInMemoryOfItsOwnSi
         // old and the new one.
         const long bound = tool.name == "merge" ? kBaseKiB : kBaseKiB + kFactor * 5 * lineKiB / 2;
         EXPECT_LE(outcome.peakKiB, bound) << tool.name;
-        EXPECT_TRUE(holdsRun(files.input, 'x', length, "")) << tool.name << " changed its input";
+        EXPECT_TRUE(test::holdsRun(files.input, 'x', length, "")) << tool.name << " changed its input";
     }
     fs::remove_all(folder);
 }

@@ -332,24 +332,6 @@ TEST(RemoveHostileInput, LongLineWithoutLineEndIsOneItem)
 namespace {
 
 // A file that holds count copies of c and then ending, compared block by block.
-bool holdsRun(const std::string& path, char c, std::size_t count, std::string_view ending)
-{
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
-        return false;
-    const std::string expected(1 << 20, c);
-    std::string block(1 << 20, '\0');
-    bool same = true;
-    for (std::size_t left = count; same && left > 0;) {
-        const std::size_t want = std::min(left, block.size());
-        same = std::fread(block.data(), 1, want, file) == want && std::memcmp(block.data(), expected.data(), want) == 0;
-        left -= want;
-    }
-    const std::size_t tail = same ? std::fread(block.data(), 1, block.size(), file) : 0;
-    std::fclose(file);
-    return same && std::string_view(block.data(), tail) == ending;
-}
-
 // An item of more than 4 GiB is written whole. It needs about 12 GiB of memory (two thirds of it the list and the
 // new list, in memory-backed files) and half a minute, so it runs only when asked:
 //     QUILLMARK_LARGE_TESTS=1 ctest --preset default -R RemoveLarge
@@ -380,7 +362,7 @@ TEST(RemoveLarge, ItemOfMoreThanFourGibibytesIsWrittenWhole)
     ASSERT_FALSE(result.error) << result.error->message();
     EXPECT_EQ(result.written, 2);
     EXPECT_EQ(result.removed, 1);
-    EXPECT_TRUE(holdsRun(params.newPath, 'x', length, "\r\nyes\r\n"));
+    EXPECT_TRUE(quillmark::test::holdsRun(params.newPath, 'x', length, "\r\nyes\r\n"));
     std::filesystem::remove_all(folder);
 }
 

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "support/TempDir.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -89,6 +92,24 @@ std::set<std::string> folderEntries(const std::string& folder)
     for (const auto& entry : std::filesystem::directory_iterator(folder))
         names.insert(entry.path().filename().string());
     return names;
+}
+
+bool holdsRun(const std::string& path, char c, std::size_t count, std::string_view ending)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return false;
+    const std::string expected(1 << 20, c);
+    std::string block(1 << 20, '\0');
+    bool same = true;
+    for (std::size_t left = count; same && left > 0;) {
+        const std::size_t want = std::min(left, block.size());
+        same = std::fread(block.data(), 1, want, file) == want && std::memcmp(block.data(), expected.data(), want) == 0;
+        left -= want;
+    }
+    const std::size_t tail = same ? std::fread(block.data(), 1, block.size(), file) : 0;
+    std::fclose(file);
+    return same && std::string_view(block.data(), tail) == ending;
 }
 
 } // namespace quillmark::test

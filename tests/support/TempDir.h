@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <cstddef>
 #include <string_view>
 
 namespace quillmark::test {
@@ -37,6 +38,10 @@ std::uint64_t contentHash(const std::string& path);
 // How many descriptors this process holds open on files, folders and devices. The event and pipe descriptors of
 // threads that a library keeps for later do not count.
 int openFileDescriptors();
+
+// Whether the file holds count bytes c followed by exactly ending; read in blocks, so that files of gibibytes
+// cost no memory.
+bool holdsRun(const std::string& path, char c, std::size_t count, std::string_view ending);
 
 // The names in a folder, sorted.
 std::set<std::string> folderEntries(const std::string& folder);
