@@ -6,10 +6,11 @@
 #include "core/output.h"
 #include "core/text.h"
 
+#include <CLI/CLI.hpp>
+
 #include <algorithm>
 #include <chrono>
 #include <iostream>
-#include <map>
 #include <sys/stat.h>
 #include <vector>
 
@@ -18,16 +19,27 @@ namespace quillmark::cli {
 namespace {
     struct Entry
     {
-        int order;
-        std::string name;
-        std::string description;
+        const char* name;
+        const char* description;
         Setup setup;
     };
 
-    std::vector<Entry>& registry()
+    // Every command, in the order of the help text.
+    const Entry kCommands[] = {
+        { "remove", "Leave out of a list every address found in a remove list", setupRemove },
+        { "merge", "Join several lists byte for byte into one file", setupMerge },
+        { "extract", "Keep the addresses that contain a keyword, or those that do not", setupExtract },
+        { "split", "Copy a list into numbered files of a fixed number of addresses", setupSplit },
+        { "sort", "Sort lists into one list without duplicate addresses", setupSort },
+        { "retrieve", "Collect addresses from a mail folder, an HTML page, text in <...> or comma-separated text",
+            setupRetrieve },
+        { "count", "Count the addresses of a list", setupCount },
+    };
+
+    Runner setUp(const Entry& entry, CLI::App& app)
     {
-        static std::vector<Entry> entries;
-        return entries;
+        Options options(*app.add_subcommand(entry.name, entry.description));
+        return entry.setup(options);
     }
 
     // The window's message on one line: its line break becomes a blank (none after a blank).
@@ -62,9 +74,72 @@ namespace {
     }
 }
 
-Command::Command(int order, std::string name, std::string description, Setup setup)
+Option Option::required()
 {
-    registry().push_back({ order, std::move(name), std::move(description), std::move(setup) });
+    m_option->required();
+    return *this;
+}
+
+Option Option::dashIsStandardInput()
+{
+    m_option->transform(
+        [](std::string name) { return name == "-" ? std::string(core::kStandardInputPath) : name; }, "", "");
+    return *this;
+}
+
+Option Option::dashIsStandardOutput()
+{
+    m_option->transform(
+        [](std::string name) { return name == "-" ? std::string(core::kStandardOutputPath) : name; }, "", "");
+    return *this;
+}
+
+Option Option::showDefault()
+{
+    m_option->capture_default_str();
+    return *this;
+}
+
+Option Option::sizeWithUnit()
+{
+    m_option->transform(CLI::AsSizeValue(false))->check(CLI::PositiveNumber);
+    return *this;
+}
+
+Option Options::add(const std::string& names, std::string& value, const std::string& description)
+{
+    return Option(m_app->add_option(names, value, description));
+}
+
+Option Options::add(const std::string& names, std::vector<std::string>& values, const std::string& description)
+{
+    return Option(m_app->add_option(names, values, description));
+}
+
+Option Options::add(const std::string& names, std::size_t& value, const std::string& description)
+{
+    return Option(m_app->add_option(names, value, description));
+}
+
+void Options::flag(const std::string& names, bool& value, const std::string& description)
+{
+    m_app->add_flag(names, value, description);
+}
+
+void Options::footer(const std::string& text)
+{
+    m_app->footer(text);
+}
+
+Options Options::subcommand(const std::string& name, const std::string& description)
+{
+    m_app->require_subcommand(1);
+    return Options(*m_app->add_subcommand(name, description));
+}
+
+bool Options::parsed() const
+{
+    return m_app->parsed();
 }
 
 int Context::refuse(const core::CheckFailure& failure) const
@@ -87,18 +162,6 @@ Context Context::forOutput(const std::string& outputPath) const
     if (outputPath == core::kStandardOutputPath)
         return Context { err, err, terminal };
     return *this;
-}
-
-CLI::Option* readsStandardInputAsDash(CLI::Option* option)
-{
-    return option->transform(
-        [](std::string name) { return name == "-" ? std::string(core::kStandardInputPath) : name; }, "", "");
-}
-
-CLI::Option* writesStandardOutputAsDash(CLI::Option* option)
-{
-    return option->transform(
-        [](std::string name) { return name == "-" ? std::string(core::kStandardOutputPath) : name; }, "", "");
 }
 
 bool isReadableInput(const std::string& path)
@@ -192,13 +255,9 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
     app.set_version_flag("--version", std::string("quillmark-cli ") + QUILLMARK_VERSION);
     app.require_subcommand(1);
 
-    auto entries = registry();
-    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.order < b.order; });
-    std::map<CLI::App*, Runner> runners;
-    for (auto& entry : entries) {
-        CLI::App* sub = app.add_subcommand(entry.name, entry.description);
-        runners[sub] = entry.setup(*sub);
-    }
+    std::vector<Runner> runners;
+    for (const auto& entry : kCommands)
+        runners.push_back(setUp(entry, app));
 
     try {
         app.parse(argc, argv);
@@ -225,7 +284,7 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
             const std::string word = argv[1];
             std::string nearest;
             std::size_t best = word.size();
-            for (const auto& entry : entries) {
+            for (const auto& entry : kCommands) {
                 const std::size_t distance = editDistance(word, entry.name);
                 if (distance < best) {
                     best = distance;
@@ -244,20 +303,17 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
     }
 
     const Context context { out, err, terminal };
-    for (auto* sub : app.get_subcommands()) {
-        auto runner = runners.find(sub);
-        if (runner != runners.end())
-            return runner->second(context);
+    for (std::size_t index = 0; index < runners.size(); ++index) {
+        if (app.get_subcommand(kCommands[index].name)->parsed())
+            return runners[index](context);
     }
     return kExitUsage;
 }
 
 void describe(CLI::App& app)
 {
-    auto entries = registry();
-    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.order < b.order; });
-    for (auto& entry : entries)
-        entry.setup(*app.add_subcommand(entry.name, entry.description));
+    for (const auto& entry : kCommands)
+        setUp(entry, app);
 }
 
 } // namespace quillmark::cli

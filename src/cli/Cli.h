@@ -5,14 +5,18 @@
 #include "core/error.h"
 #include "core/progress.h"
 
-#include <CLI/CLI.hpp>
-
+#include <cstddef>
 #include <functional>
 #include <iosfwd>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
+
+namespace CLI {
+class App;
+class Option;
+}
 
 namespace quillmark::cli {
 
@@ -40,11 +44,6 @@ struct Context
     // standard error, so standard output carries only the list.
     Context forOutput(const std::string& outputPath) const;
 };
-
-// "-" as a list or text to read means standard input; as an output, standard output. Options and positionals
-// that take a file go through these.
-CLI::Option* readsStandardInputAsDash(CLI::Option* option);
-CLI::Option* writesStandardOutputAsDash(CLI::Option* option);
 
 // The command line's check that an input can be read: an existing ordinary file, or a stream read once from
 // front to back (a pipe, a process substitution, standard input). A folder or a device is no input.
@@ -84,20 +83,67 @@ private:
     std::int64_t m_start;
 };
 
-// A subcommand: setup adds its options to its CLI11 subcommand and returns what runs it.
-using Runner = std::function<int(const Context&)>;
-using Setup = std::function<Runner(CLI::App&)>;
-
-// Registers a subcommand; order sorts them in the help text.
-struct Command
+// One option or positional of a command, as declared; its settings chain.
+class Option
 {
-    Command(int order, std::string name, std::string description, Setup setup);
+public:
+    explicit Option(CLI::Option* option)
+        : m_option(option)
+    {
+    }
+    Option required();
+    // "-" as a list or text to read means standard input; as an output, standard output.
+    Option dashIsStandardInput();
+    Option dashIsStandardOutput();
+    // The help text shows the value it starts with.
+    Option showDefault();
+    // A positive number of bytes, or one with a unit: 512K, 64M, 1G.
+    Option sizeWithUnit();
+
+private:
+    CLI::Option* m_option;
 };
+
+// A command's options and positionals (names as "-o,--output", or "FILE" for a positional), as its help text
+// shows them. The command line's parser stays inside Cli.cpp; the commands see only this.
+class Options
+{
+public:
+    explicit Options(CLI::App& app)
+        : m_app(&app)
+    {
+    }
+    Option add(const std::string& names, std::string& value, const std::string& description);
+    Option add(const std::string& names, std::vector<std::string>& values, const std::string& description);
+    Option add(const std::string& names, std::size_t& value, const std::string& description);
+    void flag(const std::string& names, bool& value, const std::string& description);
+    void footer(const std::string& text);
+    // A command of this command's own: exactly one of them must be named.
+    Options subcommand(const std::string& name, const std::string& description);
+    // Whether the command line named this command.
+    bool parsed() const;
+
+private:
+    CLI::App* m_app;
+};
+
+// A command's setup declares its options and returns what runs it.
+using Runner = std::function<int(const Context&)>;
+using Setup = Runner (*)(Options&);
+
+// The commands, each in its cmd_*.cpp; Cli.cpp lists them with their names and descriptions.
+Runner setupRemove(Options& options);
+Runner setupMerge(Options& options);
+Runner setupExtract(Options& options);
+Runner setupSplit(Options& options);
+Runner setupSort(Options& options);
+Runner setupRetrieve(Options& options);
+Runner setupCount(Options& options);
 
 // Runs the command line in-process: parses argv, runs the chosen subcommand and returns the exit status.
 int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err, bool terminal);
 
-// Adds every registered subcommand, with its options, to app without running anything: the command tree that
+// Adds every command, with its options, to app without running anything: the command tree that
 // the shell completions and the manual page's check are made from.
 void describe(CLI::App& app);
 

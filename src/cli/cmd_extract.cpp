@@ -7,17 +7,19 @@
 #include <ostream>
 
 namespace quillmark::cli {
-namespace {
 
-Runner setupExtract(CLI::App& app)
+Runner setupExtract(Options& options)
 {
     auto params = std::make_shared<core::ExtractParams>();
-    readsStandardInputAsDash(app.add_option("FILE", params->inputs, "The lists to read item by item, in this order (- for standard input)"));
-    writesStandardOutputAsDash(app.add_option("-o,--output", params->outputPath, "The new list, created anew (- for standard output)"))->required();
-    app.add_option("-k,--keyword", params->keyword, "The text to look for, as given (case counts; -k \"\" for none)")
-        ->required();
-    app.add_flag("--un", params->unExtract, "Un-Extract: keep the addresses that do not contain the keyword");
-    app.footer("Writes every address of the lists that contains the keyword (with --un: that does not) to the "
+    options.add("FILE", params->inputs, "The lists to read item by item, in this order (- for standard input)")
+        .dashIsStandardInput();
+    options.add("-o,--output", params->outputPath, "The new list, created anew (- for standard output)")
+        .dashIsStandardOutput()
+        .required();
+    options.add("-k,--keyword", params->keyword, "The text to look for, as given (case counts; -k \"\" for none)")
+        .required();
+    options.flag("--un", params->unExtract, "Un-Extract: keep the addresses that do not contain the keyword");
+    options.footer("Writes every address of the lists that contains the keyword (with --un: that does not) to the "
                "new list, one per line, ended CR LF.");
     return [params](const Context& given) {
         const Context context = given.forOutput(params->outputPath);
@@ -29,14 +31,10 @@ Runner setupExtract(CLI::App& app)
         progress.finish();
         if (result.error)
             return context.fail(core::kExtractErrorTitle, *result.error);
-        context.out << "Total new addresses: " << core::countText(result.written) << '\n';
         context.out << "Extract file done. Time: " << stopwatch.elapsed() << '\n';
+        context.out << "Total new addresses: " << core::countText(result.written) << '\n';
         return static_cast<int>(kExitOk);
     };
 }
 
-const Command registration { 30, "extract", "Keep the addresses that contain a keyword, or those that do not",
-    setupExtract };
-
-} // namespace
 } // namespace quillmark::cli

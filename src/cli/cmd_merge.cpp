@@ -6,14 +6,16 @@
 #include <ostream>
 
 namespace quillmark::cli {
-namespace {
 
-Runner setupMerge(CLI::App& app)
+Runner setupMerge(Options& options)
 {
     auto params = std::make_shared<core::MergeParams>();
-    readsStandardInputAsDash(app.add_option("FILE", params->inputs, "The lists to join, in this order; a file may come twice (- for standard input)"));
-    writesStandardOutputAsDash(app.add_option("-o,--output", params->outputPath, "The merged file, created anew (- for standard output)"))->required();
-    app.footer("Copies the bytes of every FILE, unchanged and one after the other, into the merged file: "
+    options.add("FILE", params->inputs, "The lists to join, in this order; a file may come twice (- for standard input)")
+        .dashIsStandardInput();
+    options.add("-o,--output", params->outputPath, "The merged file, created anew (- for standard output)")
+        .dashIsStandardOutput()
+        .required();
+    options.footer("Copies the bytes of every FILE, unchanged and one after the other, into the merged file: "
                "nothing is added between them and nothing is left out.");
     return [params](const Context& given) {
         const Context context = given.forOutput(params->outputPath);
@@ -30,7 +32,4 @@ Runner setupMerge(CLI::App& app)
     };
 }
 
-const Command registration { 20, "merge", "Join several lists byte for byte into one file", setupMerge };
-
-} // namespace
 } // namespace quillmark::cli

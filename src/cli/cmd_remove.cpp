@@ -7,16 +7,20 @@
 #include <ostream>
 
 namespace quillmark::cli {
-namespace {
 
-    Runner setupRemove(CLI::App& app)
+    Runner setupRemove(Options& options)
     {
         auto params = std::make_shared<core::RemoveParams>();
-        readsStandardInputAsDash(app.add_option("LIST", params->listPath, "The address list, read item by item (- for standard input)"))->required();
-        readsStandardInputAsDash(app.add_option("REMOVE", params->removePath, "The remove list: every item found anywhere in it is left out"))
-            ->required();
-        writesStandardOutputAsDash(app.add_option("-o,--output", params->newPath, "The new list, created anew (- for standard output)"))->required();
-        app.footer("Writes the items of LIST that do not occur anywhere in REMOVE (case counts) to the new list, "
+        options.add("LIST", params->listPath, "The address list, read item by item (- for standard input)")
+            .dashIsStandardInput()
+            .required();
+        options.add("REMOVE", params->removePath, "The remove list: every item found anywhere in it is left out")
+            .dashIsStandardInput()
+            .required();
+        options.add("-o,--output", params->newPath, "The new list, created anew (- for standard output)")
+            .dashIsStandardOutput()
+            .required();
+        options.footer("Writes the items of LIST that do not occur anywhere in REMOVE (case counts) to the new list, "
                    "one per line, ended CR LF.");
         return [params](const Context& given) {
             const Context context = given.forOutput(params->newPath);
@@ -37,8 +41,4 @@ namespace {
         };
     }
 
-    const Command registration { 10, "remove", "Leave out of a list every address found in a remove list",
-        setupRemove };
-
-} // namespace
 } // namespace quillmark::cli

@@ -30,17 +30,21 @@ int runScan(const Context& given, const Params& params, Check check, Run run, Ca
 }
 
 template <typename Params>
-CLI::App* addScan(
-    CLI::App& app, const char* name, const char* description, Params& params, const char* input, const char* addresses)
+Options addScan(
+    Options& options, const char* name, const char* description, Params& params, const char* input, const char* addresses)
 {
-    CLI::App* sub = app.add_subcommand(name, description);
-    readsStandardInputAsDash(sub->add_option("FILE", params.inputPath, input))->required();
-    writesStandardOutputAsDash(sub->add_option("-o,--output", params.outputPath, "The list of finds, created anew (- for standard output)"))->required();
-    sub->add_flag("--addresses", params.addressesOnly, addresses);
+    Options sub = options.subcommand(name, description);
+    sub.add("FILE", params.inputPath, input).dashIsStandardInput().required();
+    sub.add("-o,--output", params.outputPath, "The list of finds, created anew (- for standard output)")
+        .dashIsStandardOutput()
+        .required();
+    sub.flag("--addresses", params.addressesOnly, addresses);
     return sub;
 }
 
-Runner setupRetrieve(CLI::App& app)
+} // namespace
+
+Runner setupRetrieve(Options& options)
 {
     auto mail = std::make_shared<core::MailScanParams>();
     auto html = std::make_shared<core::HtmlScanParams>();
@@ -49,49 +53,50 @@ Runner setupRetrieve(CLI::App& app)
     auto noFrom = std::make_shared<bool>(false);
     auto noReplyTo = std::make_shared<bool>(false);
 
-    app.require_subcommand(1);
-    CLI::App* mailApp = addScan(app, "mail",
+    Options mailApp = addScan(options, "mail",
         "The value of every From and Reply-To header line of a mail folder, display name included", *mail,
         "The mail folder, read item by item (- for standard input)",
         "Addresses only: every address of the From and Reply-To headers of each message's header block, "
         "folded lines unfolded, one per line");
-    mailApp->add_flag("--no-from", *noFrom, "Leave From lines out");
-    mailApp->add_flag("--no-reply-to", *noReplyTo, "Leave Reply-To lines out");
-    CLI::App* htmlApp
-        = addScan(app, "html", "The address after every MAILTO: up to the next > or double quote, in lower case", *html,
+    mailApp.flag("--no-from", *noFrom, "Leave From lines out");
+    mailApp.flag("--no-reply-to", *noReplyTo, "Leave Reply-To lines out");
+    Options htmlApp
+        = addScan(options, "html", "The address after every MAILTO: up to the next > or double quote, in lower case", *html,
             "The page, read item by item (- for standard input)",
             "Addresses only: each recipient of every mailto link, character references and percent escapes "
             "decoded, the ?query dropped, in lower case");
-    CLI::App* bracketApp = addScan(app, "bracket", "Every piece of text from a < to the next >, brackets included",
+    Options bracketApp = addScan(options, "bracket", "Every piece of text from a < to the next >, brackets included",
         *bracket, "Any text, read line by line (- for standard input)", "Addresses only: the addresses inside the brackets, without them");
-    CLI::App* commaApp = addScan(app, "comma", "Every piece of a line between commas, without its blanks", *comma,
+    Options commaApp = addScan(options, "comma", "Every piece of a line between commas, without its blanks", *comma,
         "Any text, read line by line (- for standard input)",
         "Addresses only: each line read as an address list, so a comma inside quotes does not cut it");
-    app.footer("Writes one find per line, ended CR LF, in the order of the input; nothing is sorted or "
+    options.footer("Writes one find per line, ended CR LF, in the order of the input; nothing is sorted or "
                "de-duplicated. Prints the number of finds. With --addresses only the finds that are addresses "
                "(local part @ domain, checked) are written and counted.");
 
     return [=](const Context& context) {
-        if (mailApp->parsed()) {
+        if (mailApp.parsed()) {
             mail->takeFrom = !*noFrom;
             mail->takeReplyTo = !*noReplyTo;
             return runScan(context, *mail, core::checkMailScan, core::runMailScan, core::mailScanCaption);
         }
-        if (htmlApp->parsed())
+        if (htmlApp.parsed())
             return runScan(context, *html, core::checkHtmlScan, core::runHtmlScan, core::addressesCaption);
-        if (bracketApp->parsed())
+        if (bracketApp.parsed())
             return runScan(context, *bracket, core::checkBracketScan, core::runBracketScan, core::addressesCaption);
-        if (commaApp->parsed())
+        if (commaApp.parsed())
             return runScan(context, *comma, core::checkCommaScan, core::runCommaScan, core::addressesCaption);
         return static_cast<int>(kExitUsage);
     };
 }
 
-Runner setupCount(CLI::App& app)
+Runner setupCount(Options& options)
 {
     auto params = std::make_shared<core::AddressCountParams>();
-    readsStandardInputAsDash(app.add_option("FILE", params->inputPath, "The list, read item by item (- for standard input)"))->required();
-    app.footer("Counts the items of the list: every line, and every piece of a line between commas, counts, "
+    options.add("FILE", params->inputPath, "The list, read item by item (- for standard input)")
+        .dashIsStandardInput()
+        .required();
+    options.footer("Counts the items of the list: every line, and every piece of a line between commas, counts, "
                "empty ones included.");
     return [params](const Context& context) {
         if (auto failure = core::checkAddressCount(*params, isReadableInput))
@@ -106,9 +111,4 @@ Runner setupCount(CLI::App& app)
     };
 }
 
-const Command retrieveRegistration { 60, "retrieve",
-    "Collect addresses from a mail folder, an HTML page, text in <...> or comma-separated text", setupRetrieve };
-const Command countRegistration { 61, "count", "Count the addresses of a list", setupCount };
-
-} // namespace
 } // namespace quillmark::cli

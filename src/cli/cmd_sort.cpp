@@ -17,7 +17,9 @@ std::string workingDirectory()
     return failure ? std::string(".") : path.string();
 }
 
-Runner setupSort(CLI::App& app)
+} // namespace
+
+Runner setupSort(Options& declared)
 {
     struct Options
     {
@@ -25,18 +27,19 @@ Runner setupSort(CLI::App& app)
         std::size_t memory = 0;
     };
     auto options = std::make_shared<Options>();
-    readsStandardInputAsDash(app.add_option("FILE", options->params.inputs,
-        "The lists to sort, joined byte for byte in this order (- for standard input)"));
-    app.add_option("-o,--output", options->params.outputText,
-           "The sorted list without duplicates (- for standard output; the work files then go into the current "
-           "folder)")
-        ->required();
-    app.add_option("--memory", options->memory,
-           "Memory the sorter may use before it spills sorted runs to disk, in bytes or with a unit: 512K, "
-           "64M, 1G (default a quarter of the physical memory)")
-        ->transform(CLI::AsSizeValue(false))
-        ->check(CLI::PositiveNumber);
-    app.footer("Joins the FILEs into merglist.tmp beside the output, sorts its lines in byte order, writes each "
+    declared.add("FILE", options->params.inputs, "The lists to sort, joined byte for byte in this order (- for standard input)")
+        .dashIsStandardInput();
+    declared
+        .add("-o,--output", options->params.outputText,
+            "The sorted list without duplicates (- for standard output; the work files then go into the current "
+            "folder)")
+        .required();
+    declared
+        .add("--memory", options->memory,
+            "Memory the sorter may use before it spills sorted runs to disk, in bytes or with a unit: 512K, "
+            "64M, 1G (default a quarter of the physical memory)")
+        .sizeWithUnit();
+    declared.footer("Joins the FILEs into merglist.tmp beside the output, sorts its lines in byte order, writes each "
                "distinct line once (ended CR LF) and every extra copy to duplist.tmp; blank lines are dropped. "
                "Both work files are deleted when the command ends.");
     return [options](const Context& given) {
@@ -65,7 +68,4 @@ Runner setupSort(CLI::App& app)
     };
 }
 
-const Command registration { 50, "sort", "Sort lists into one list without duplicate addresses", setupSort };
-
-} // namespace
 } // namespace quillmark::cli

@@ -47,17 +47,20 @@ std::string fullFolder(const std::string& folder)
     return given.is_absolute() ? folder : (current / given).string();
 }
 
-Runner setupSplit(CLI::App& app)
+} // namespace
+
+Runner setupSplit(Options& declared)
 {
     auto options = std::make_shared<SplitOptions>();
     options->params.baseName = core::kSplitDefaultBase;
-    readsStandardInputAsDash(app.add_option("FILE", options->params.inputPath, "The list to split, read item by item (- for standard input)"))->required();
-    app.add_option("-n,--number", options->number, "Addresses per file (0 or less: all in one file)")
-        ->capture_default_str();
-    app.add_option("-b,--base", options->params.baseName, "Base name of the files: BASE1.txt, BASE2.txt, ...")
-        ->capture_default_str();
-    app.add_option("-d,--dir", options->folder, "Folder of the numbered files (default: the current folder)");
-    app.footer("Copies the addresses of FILE into numbered files of NUMBER addresses each (the last takes the "
+    declared.add("FILE", options->params.inputPath, "The list to split, read item by item (- for standard input)")
+        .dashIsStandardInput()
+        .required();
+    declared.add("-n,--number", options->number, "Addresses per file (0 or less: all in one file)").showDefault();
+    declared.add("-b,--base", options->params.baseName, "Base name of the files: BASE1.txt, BASE2.txt, ...")
+        .showDefault();
+    declared.add("-d,--dir", options->folder, "Folder of the numbered files (default: the current folder)");
+    declared.footer("Copies the addresses of FILE into numbered files of NUMBER addresses each (the last takes the "
                "rest), replacing files of those names, and prints one line per file written.");
     return [options](const Context& context) {
         core::SplitParams params = options->params;
@@ -87,8 +90,4 @@ Runner setupSplit(CLI::App& app)
     };
 }
 
-const Command registration { 40, "split", "Copy a list into numbered files of a fixed number of addresses",
-    setupSplit };
-
-} // namespace
 } // namespace quillmark::cli

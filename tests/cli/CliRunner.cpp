@@ -10,12 +10,18 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <filesystem>
+#include <regex>
 #include <sstream>
 #include <cstdio>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace quillmark::test {
+
+std::string maskTime(const std::string& out)
+{
+    return std::regex_replace(out, std::regex("Time: [0-9][0-9]:[0-9][0-9]"), "Time: nn:ss");
+}
 
 CliOutcome runCli(const std::vector<std::string>& arguments)
 {

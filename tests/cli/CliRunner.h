@@ -15,6 +15,9 @@ struct CliOutcome
     long peakKiB = 0; // the program's peak resident memory (runBuiltProgram only)
 };
 
+// The captions with their elapsed times ("Time: 00:01") masked as "Time: nn:ss": the time depends on the clock.
+std::string maskTime(const std::string& out);
+
 // Runs quillmark-cli in-process with these arguments (without the program name).
 CliOutcome runCli(const std::vector<std::string>& arguments);
 

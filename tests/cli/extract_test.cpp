@@ -8,16 +8,6 @@
 
 using namespace quillmark::test;
 
-namespace {
-
-// The elapsed time depends on the clock; the captions are compared with it masked.
-std::string maskTime(const std::string& out)
-{
-    return std::regex_replace(out, std::regex("Time: [0-9][0-9]:[0-9][0-9]"), "Time: nn:ss");
-}
-
-} // namespace
-
 TEST(CliExtract, KeepsTheMatchingOrTheOtherItems)
 {
     TempDir dir;
@@ -41,7 +31,7 @@ TEST(CliExtract, KeepsTheMatchingOrTheOtherItems)
         arguments.insert(arguments.end(), row.options.begin(), row.options.end());
         const auto outcome = runCli(arguments);
         EXPECT_EQ(outcome.status, 0) << outcome.err;
-        EXPECT_EQ(maskTime(outcome.out), row.out + "Extract file done. Time: nn:ss\n");
+        EXPECT_EQ(maskTime(outcome.out), "Extract file done. Time: nn:ss\n" + row.out);
         EXPECT_EQ(readFile(dir.file("new.txt")), row.written);
     }
 }

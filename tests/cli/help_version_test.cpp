@@ -6,6 +6,7 @@
 #include "cli/Cli.h"
 #include "support/TempDir.h"
 
+#include <CLI/CLI.hpp>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -115,7 +116,9 @@ TEST(HelpAndVersion, AFailedWriteFailsTheCommand)
             continue;
         for (const char* argument : { "--help", "--version" }) {
             SCOPED_TRACE(std::string(program) + " " + argument + " > /dev/full");
-            const CliOutcome outcome = runProgram(program, { argument }, { "/dev/full" });
+            ProcessSetup setup;
+            setup.stdoutPath = "/dev/full";
+            const CliOutcome outcome = runProgram(program, { argument }, setup);
             EXPECT_EQ(outcome.status, 1);
             EXPECT_NE(outcome.err.find("standard output: No space left on device"), std::string::npos) << outcome.err;
         }

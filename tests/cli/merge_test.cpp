@@ -8,16 +8,6 @@
 
 using namespace quillmark::test;
 
-namespace {
-
-// The elapsed time depends on the clock; the captions are compared with it masked.
-std::string maskTime(const std::string& out)
-{
-    return std::regex_replace(out, std::regex("Time: [0-9][0-9]:[0-9][0-9]"), "Time: nn:ss");
-}
-
-} // namespace
-
 TEST(CliMerge, JoinsTheFilesByteForByteAndPrintsTheCaption)
 {
     TempDir dir;

@@ -316,8 +316,9 @@ TEST(ToolNames, NamesAShellWouldTreatSpeciallyAreOneLiteralArgumentEach)
             const Unchanged inputs({ files.input, files.removeList });
             const auto outcome = tool.run(files, true);
             EXPECT_EQ(outcome.status, 0) << where << ": " << outcome.err;
-            if (tool.writes)
+            if (tool.writes) {
                 EXPECT_TRUE(fs::is_regular_file(tool.firstOutput(files.output))) << where;
+            }
             const std::set<std::string> inputNames { name, nameOf(files.removeList) };
             for (const auto& entry : fs::directory_iterator(dir.path())) {
                 const std::string found = entry.path().filename().string();

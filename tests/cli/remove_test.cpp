@@ -13,7 +13,7 @@ TEST(CliRemove, PrintsTheFinalCaptionsAndWritesTheNewList)
     const auto removeList = dir.write("remove.txt", "c@z\r\n");
     const auto outcome = runCli({ "remove", list, removeList, "-o", dir.file("new.txt") });
     EXPECT_EQ(outcome.status, 0) << outcome.err;
-    EXPECT_EQ(outcome.out, "Removed:  1\nNew Address:  2\nTime: 00:00\n");
+    EXPECT_EQ(maskTime(outcome.out), "Removed:  1\nNew Address:  2\nTime: nn:ss\n");
     EXPECT_EQ(readFile(dir.file("new.txt")), "a@x\r\nb@y\r\n");
 }
 

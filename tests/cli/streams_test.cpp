@@ -110,9 +110,10 @@ TEST(Streams, PipesUnderANameAreInputs)
         Files plain { named, removeList, other.file("new.txt") };
         const auto reference = test::runCliProgram(tool.arguments(plain));
         ASSERT_EQ(reference.status, 0) << where;
-        if (tool.writes)
+        if (tool.writes) {
             EXPECT_EQ(test::readFile(tool.firstOutput(files.output)), test::readFile(tool.firstOutput(plain.output)))
                 << where;
+        }
     }
 }
 
@@ -137,8 +138,9 @@ TEST(Streams, MistypedCommandsAndSizes)
     for (const auto& row : table) {
         const auto outcome = test::runCli(row.arguments);
         EXPECT_EQ(outcome.status, row.status) << row.arguments[0] << ": " << outcome.err;
-        if (!row.err.empty())
+        if (!row.err.empty()) {
             EXPECT_EQ(outcome.err, row.err);
+        }
     }
     EXPECT_EQ(test::readFile(dir.file("s2.txt")), "A@x.org, a@x.org\r\nb@y.com\r\n"); // whole lines, sorted
 }

@@ -138,7 +138,7 @@ Expected bracketScan(std::string_view text)
         for (const char c : line.text) {
             if (!inside && c == '<') {
                 inside = true;
-                piece = "<";
+                piece.assign(1, '<'); // (assigning "<" draws a false -Wrestrict from GCC 12)
             } else if (inside) {
                 piece += c;
                 if (c == '>') {
