@@ -4,7 +4,9 @@
 #   fuzz/run.sh SECONDS [TARGET...]        each target runs SECONDS of wall-clock time
 #   fuzz/run.sh --cpu SECONDS [TARGET...]  each target runs until it has used SECONDS of CPU time, however busy
 #                                          the machine is (for long campaigns run beside other work)
-# Builds the "fuzz" preset first. New inputs found go to build-fuzz/corpus/NAME; a crash leaves its input in
+# Builds the "fuzz" preset first. Each target starts from its seeds: the hand-made and regression inputs in
+# fuzz/corpus/NAME, and the minimised corpus of the past campaigns, kept as fuzz/corpus/campaign/NAME.tar.xz and
+# unpacked into build-fuzz/campaign/NAME. New inputs found go to build-fuzz/corpus/NAME; a crash leaves its input in
 # build-fuzz/artifacts/ and makes this script fail. Each target's full output is in build-fuzz/NAME.log, and the
 # CPU seconds it used are printed and kept in build-fuzz/NAME.cpu.
 set -euo pipefail
@@ -34,17 +36,32 @@ cpuSeconds() {
     echo $(( (fields[11] + fields[12]) / ticks ))
 }
 
+# The campaign corpus of target $1, unpacked afresh whenever its archive changed; prints its folder.
+campaignCorpus() {
+    local archive=fuzz/corpus/campaign/$1.tar.xz folder=build-fuzz/campaign/$1
+    if [ -f "$archive" ] && { [ ! -f "$folder.unpacked" ] || [ "$archive" -nt "$folder.unpacked" ]; }; then
+        rm -rf "$folder"
+        mkdir -p "$folder"
+        tar -xJf "$archive" -C "$folder"
+        touch "$folder.unpacked"
+    fi
+    mkdir -p "$folder"
+    echo "$folder"
+}
+
 for target in "${targets[@]}"; do
     name=${target#fuzz_}
     work=build-fuzz/corpus/$name
     log=build-fuzz/$name.log
     mkdir -p "$work" "fuzz/corpus/$name"
-    echo "== $target for ${seconds}s ($budget)"
+    campaign=$(campaignCorpus "$name")
+    echo "== $target for ${seconds}s ($budget), from $(find "fuzz/corpus/$name" -maxdepth 1 -type f | wc -l) seeds" \
+        "and $(find "$campaign" -type f | wc -l) campaign inputs"
     limit=()
     [ "$budget" = wall ] && limit=(-max_total_time="$seconds")
     started=$(date +%s)
     ./build-fuzz/bin/"$target" "${limit[@]}" -print_final_stats=1 -artifact_prefix=build-fuzz/artifacts/ \
-        -timeout=20 -rss_limit_mb=4096 "$work" "fuzz/corpus/$name" >"$log" 2>&1 &
+        -timeout=20 -rss_limit_mb=4096 "$work" "fuzz/corpus/$name" "$campaign" >"$log" 2>&1 &
     pid=$!
     used=0
     stopped=no
