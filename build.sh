@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # Quillmark's one entry point for a Debian 12 machine.
 #   ./build.sh run     installs the Debian packages that are missing, builds, and starts Quillmark
-#   ./build.sh test    installs the Debian packages that are missing, builds, and runs the whole test suite
+#   ./build.sh test    installs the Debian packages that are missing, builds, and runs the test suite but for the
+#                      tests labelled "large" (ctest --preset default -L large runs those; CI does)
 #   ./build.sh build   installs and builds only
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -39,7 +40,7 @@ run)
 test)
     install_missing
     build
-    ctest --preset default -j"$(nproc)"
+    ctest --preset default -j"$(nproc)" -LE large
     ;;
 build)
     install_missing

@@ -22,7 +22,7 @@ using quillmark::test::TempDir;
 // and returns what it offers, sorted, one per line.
 std::string complete(const std::vector<std::string>& words, const std::string& folder)
 {
-    const std::string script = std::string(QUILLMARK_BIN_DIR) + "/../packaging/completions/quillmark-cli";
+    const std::string script = QUILLMARK_BIN_DIR "/../packaging/completions/quillmark-cli";
     const TempDir dir;
     const std::string outPath = dir.file("offers");
     const std::string program

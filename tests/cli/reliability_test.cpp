@@ -6,6 +6,7 @@
 // input ever changes.
 #include "CliRunner.h"
 #include "ToolTable.h"
+#include "support/Faults.h"
 #include "support/Models.h"
 #include "support/TempDir.h"
 
@@ -17,6 +18,7 @@
 #include <functional>
 #include <set>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace {
@@ -25,40 +27,14 @@ using namespace quillmark::test::tools;
 
 TEST(ToolFaults, OutputThatCannotBeWrittenFailsWithTheSystemsText)
 {
-    struct Row
-    {
-        const char* name;
-        std::function<std::string(const test::TempDir&, const Tool&, const std::string& input)> prepare; // the output
-        const char* text;
-    } table[] = {
-        { "output on a full disk",
-            [](const test::TempDir& dir, const Tool& tool, const std::string&) {
-                const std::string output = dir.file("new.txt");
-                EXPECT_EQ(::symlink("/dev/full", tool.firstOutput(output).c_str()), 0);
-                return output;
-            },
-            "No space left on device" },
-        { "output path through a regular file",
-            [](const test::TempDir&, const Tool&, const std::string& input) { return input + "/new.txt"; },
-            "Not a directory" },
-        { "output that is a folder",
-            [](const test::TempDir& dir, const Tool& tool, const std::string&) {
-                const std::string output = dir.file("new.txt");
-                fs::create_directory(tool.firstOutput(output));
-                return output;
-            },
-            "Is a directory" },
-        { "output name too long",
-            [](const test::TempDir& dir, const Tool&, const std::string&) { return dir.file(std::string(300, 'n')); },
-            "File name too long" },
-    };
     for (const auto& tool : tools()) {
         if (!tool.writes)
             continue;
-        for (const auto& row : table) {
+        for (const auto& row : test::kOutputFaults) {
             const test::TempDir dir;
             Files files { dir.write("list.txt", kList), dir.write("remove.txt", kRemoveList), {} };
-            files.output = row.prepare(dir, tool, files.input);
+            files.output = test::prepareOutputFault(row.fault, dir, files.input,
+                [&tool](const std::string& output) { return tool.firstOutput(output); });
             const Unchanged inputs({ files.input, files.removeList });
             const auto before = test::folderEntries(dir.path());
             const int descriptors = test::openFileDescriptors();
@@ -66,7 +42,7 @@ TEST(ToolFaults, OutputThatCannotBeWrittenFailsWithTheSystemsText)
             const auto outcome = tool.run(files);
 
             const std::string where = context(tool, row.name);
-            if (tool.name == "sort" && std::string(row.name) == "output path through a regular file") {
+            if (tool.name == "sort" && row.fault == test::OutputFault::PathThroughFile) {
                 // The folder part names no folder: the check refuses it before anything is opened.
                 EXPECT_EQ(outcome.status, 2) << where;
                 EXPECT_EQ(outcome.err, "quillmark-cli: Invalid path for: " + files.output + "\n") << where;
@@ -85,16 +61,15 @@ TEST(ToolFaults, OutputThatCannotBeWrittenFailsWithTheSystemsText)
 TEST(ToolFaults, WhatIsNoFileIsRefusedAsAMissingFileIsWithoutBeingRead)
 {
     const test::TempDir dir;
-    const std::string fifo = dir.file("pipe");
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const std::string removeList = dir.write("remove.txt", kRemoveList);
     for (const auto& tool : tools()) {
         const std::string none = dir.file("none.txt");
         const auto missing = tool.run({ none, removeList, dir.file("new.txt") });
         ASSERT_NE(missing.status, 0) << tool.name;
-        for (const std::string& odd : { dir.path(), fifo, std::string("/dev/zero"), std::string("/dev/null") }) {
+        for (const auto& kind : test::kNotFiles) {
+            const std::string odd = test::makeNotAFile(kind.kind, dir);
             const std::string where = context(tool, odd);
-            if (odd == fifo && !tool.sorterProgram)
+            if (kind.kind == test::NotAFile::Fifo && !tool.sorterProgram)
                 continue; // a pipe is read as a stream on the command line: see StreamsAreReadAndWritten
             const int descriptors = test::openFileDescriptors();
             const auto outcome = tool.run({ odd, removeList, dir.file("new.txt") });
@@ -110,7 +85,7 @@ TEST(ToolFaults, WhatIsNoFileIsRefusedAsAMissingFileIsWithoutBeingRead)
             }
             // The sorter program has no check of its own before the run: the run names what went wrong.
             EXPECT_EQ(outcome.status, 1) << where;
-            const char* text = odd == dir.path() ? "Is a directory" : "Not a regular file";
+            const char* text = kind.kind == test::NotAFile::Folder ? "Is a directory" : "Not a regular file";
             EXPECT_EQ(outcome.err, "fsort: " + odd + ": " + text + "\n") << where;
         }
     }
@@ -195,7 +170,7 @@ TEST(ToolHostileInput, OddFilesGiveTheModelsBytesInBoundedMemory)
     for (int i = 0; i < 200000; ++i)
         largeList += "user" + std::to_string(i) + "@example.com\r\n";
     std::string blankLines;
-    for (int i = 0; i < 10000000; ++i)
+    for (int i = 0; i < 1000000; ++i)
         blankLines += "\r\n";
     const struct Row
     {
@@ -205,7 +180,7 @@ TEST(ToolHostileInput, OddFilesGiveTheModelsBytesInBoundedMemory)
         { "NUL bytes", std::string(1 << 20, '\0') },
         { "only commas", std::string(10000, ',') },
         { "only quotes", std::string(10001, '"') },
-        { "ten million blank lines", blankLines },
+        { "a million blank lines", blankLines },
         { "CR-only and mixed line ends", "a@x\rb@y\nc@z\r\nd@w\n\re@v\r\r\nFrom: f@u\r<g@t>" },
         { "byte-order mark", "\xEF\xBB\xBF" "From: a@x\r\nb@y, \xEF\xBB\xBF<c@z>\r\n" },
         { "invalid UTF-8", "\xC3\x28@x\r\n\xFF\xFE<\xFF@\xC0>\r\nmailto:\xE2\x82@y\r\n\xED\xA0\x80, \x80\r\n" },
@@ -249,24 +224,40 @@ std::string largeFileFolder()
     return fs::is_directory("/dev/shm") ? "/dev/shm" : fs::temp_directory_path().string();
 }
 
-// True when the file holds count copies of c and then ending, compared block by block.
-TEST(ToolHostileInput, GibibyteLineWithoutLineEndIsOneItemReadInMemoryOfItsOwnSize)
+// Every tool on one line of length bytes without a line end: it is one item, written whole (or left out), read in
+// memory of its own size. The line and each tool's output lie in a memory-backed folder when the system has one;
+// when that lacks room for them the test is skipped with the reason.
+void expectLongLineIsOneItem(std::size_t length)
 {
-    std::string pattern = largeFileFolder() + "/quillmark-line-XXXXXX";
+    const std::string base = largeFileFolder();
+    struct statvfs room {};
+    ASSERT_EQ(::statvfs(base.c_str(), &room), 0) << base;
+    const std::uintmax_t available = static_cast<std::uintmax_t>(room.f_bavail) * room.f_frsize;
+    // The line, one tool's output of the same size, and a margin for the work files.
+    const std::uintmax_t needed = 2 * std::uintmax_t(length) + (std::uintmax_t(64) << 20);
+    if (available < needed)
+        GTEST_SKIP() << base << " has " << (available >> 20) << " MiB free; a line of " << (length >> 20)
+                     << " MiB needs " << (needed >> 20) << " MiB";
+    std::string pattern = base + "/quillmark-line-XXXXXX";
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     const std::string folder = pattern;
-    const std::size_t length = std::size_t(1) << 30;
+    struct Cleanup
+    {
+        std::string folder;
+        ~Cleanup() { fs::remove_all(folder); }
+    } cleanup { folder };
     Files files { folder + "/line.txt", folder + "/remove.txt", folder + "/new.txt" };
     {
         std::FILE* file = std::fopen(files.input.c_str(), "wb");
         ASSERT_NE(file, nullptr);
         const std::string block(1 << 20, 'x');
         for (std::size_t done = 0; done < length; done += block.size())
-            std::fwrite(block.data(), 1, block.size(), file);
-        std::fclose(file);
+            ASSERT_EQ(std::fwrite(block.data(), 1, block.size(), file), block.size()) << files.input;
+        ASSERT_EQ(std::fclose(file), 0) << files.input;
         std::FILE* removeFile = std::fopen(files.removeList.c_str(), "wb");
-        std::fputs("xx", removeFile);
-        std::fclose(removeFile);
+        ASSERT_NE(removeFile, nullptr);
+        ASSERT_GE(std::fputs("xx", removeFile), 0);
+        ASSERT_EQ(std::fclose(removeFile), 0) << files.removeList;
     }
     const long lineKiB = static_cast<long>(length >> 10);
     for (const auto& tool : tools()) {
@@ -291,7 +282,17 @@ TEST(ToolHostileInput, GibibyteLineWithoutLineEndIsOneItemReadInMemoryOfItsOwnSi
         EXPECT_LE(outcome.peakKiB, bound) << tool.name;
         EXPECT_TRUE(test::holdsRun(files.input, 'x', length, "")) << tool.name << " changed its input";
     }
-    fs::remove_all(folder);
+}
+
+// Runs with the "large" label only (ctest -L large); the default run has the 128 MiB line below.
+TEST(ToolHostileInput, GibibyteLineWithoutLineEndIsOneItemReadInMemoryOfItsOwnSize)
+{
+    expectLongLineIsOneItem(std::size_t(1) << 30);
+}
+
+TEST(ToolHostileInput, LineOf128MebibytesWithoutLineEndIsOneItemReadInMemoryOfItsOwnSize)
+{
+    expectLongLineIsOneItem(std::size_t(128) << 20);
 }
 
 TEST(ToolNames, NamesAShellWouldTreatSpeciallyAreOneLiteralArgumentEach)

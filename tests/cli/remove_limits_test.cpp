@@ -27,7 +27,7 @@ struct Outcome
 // 0, its stack to stack bytes (which is also what each new thread reserves).
 Outcome runLimited(const std::vector<std::string>& arguments, rlim_t addressSpace, rlim_t stack, const TempDir& dir)
 {
-    const std::string program = std::string(QUILLMARK_BIN_DIR) + "/quillmark-cli";
+    const std::string program = QUILLMARK_BIN_DIR "/quillmark-cli";
     const std::string errPath = dir.file("stderr");
     std::vector<char*> argv { const_cast<char*>(program.c_str()) };
     for (const auto& argument : arguments)

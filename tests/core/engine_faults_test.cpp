@@ -12,6 +12,7 @@
 #include "core/sort_tool.h"
 #include "core/sorter.h"
 #include "core/split.h"
+#include "support/Faults.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -51,7 +52,7 @@ const Engine kEngines[] = {
         } },
     { "sorter",
         [](const std::string& in, const std::string& dir) {
-            return runSorter({ in, dir + "/new.txt", dir + "/dup.txt" }).error;
+            return runSorter({ in, dir + "/new.txt", dir + "/dup.txt", {} }).error;
         } },
     { "mail scan", [](const std::string& in, const std::string& dir) { return runMailScan({ in, dir + "/new.txt" }).error; } },
     { "bracket scan",
@@ -64,19 +65,14 @@ const Engine kEngines[] = {
 TEST(EngineFaults, InputGoneOrAFolderFailsWithTheSystemsTextAndClosesEverything)
 {
     for (const auto& engine : kEngines) {
-        TempDir dir, input;
-        const std::string gone = dir.file("gone.txt");
-        const struct
-        {
-            std::string path;
-            std::errc code;
-        } rows[] = { { gone, std::errc::no_such_file_or_directory }, { input.path(), std::errc::is_a_directory } };
-        for (const auto& row : rows) {
+        TempDir dir, inputs;
+        for (const auto& fault : quillmark::test::kInputFaults) {
+            const std::string path = quillmark::test::prepareInputFault(fault.fault, inputs);
             const int before = openDescriptors();
-            const auto error = engine.run(row.path, dir.path());
-            ASSERT_TRUE(error) << engine.name << ", " << row.path;
-            EXPECT_EQ(error->code, row.code) << engine.name << ": " << error->message();
-            EXPECT_EQ(error->path.substr(error->path.size() - row.path.size()), row.path) << engine.name;
+            const auto error = engine.run(path, dir.path());
+            ASSERT_TRUE(error) << engine.name << ", " << path;
+            EXPECT_EQ(error->code, fault.code) << engine.name << ": " << error->message();
+            EXPECT_EQ(error->path.substr(error->path.size() - path.size()), path) << engine.name;
             EXPECT_EQ(openDescriptors(), before) << engine.name;
         }
         // Nothing is left beside the output but the sort tool's work file, which its callers delete: no output (an

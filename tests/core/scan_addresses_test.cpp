@@ -20,7 +20,7 @@ namespace {
 
 std::string fixture(const std::string& name)
 {
-    return std::string(QUILLMARK_FIXTURES_DIR) + "/retrieve/" + name;
+    return QUILLMARK_FIXTURES_DIR "/retrieve/" + name;
 }
 
 TEST(AddressesOnly, EachScanOnTheFormsOfRealFiles)

@@ -84,7 +84,9 @@ TEST(CommaScan, PercentEveryThousandTokensAtThePositionAfterTheLine)
     recorder.percents.clear();
     EXPECT_EQ(runCommaScan(params, recorder).count, 999);
     EXPECT_TRUE(recorder.percents.empty());
-    params.inputPath = dir.write("rest.txt", std::string(999, ',') + "last");
+    std::string rest(999, ','); // (built in two steps: the sum draws a false -Warray-bounds from GCC 12)
+    rest += "last";
+    params.inputPath = dir.write("rest.txt", rest);
     recorder.percents.clear();
     EXPECT_EQ(runCommaScan(params, recorder).count, 1000);
     ASSERT_EQ(recorder.percents.size(), 1u);

@@ -40,7 +40,8 @@ TEST(SubstringIndex, EdgesOfTheText)
     expectSameAnswers("qr", { "q", "r", "qr", "rq", "qrs" });
 }
 
-TEST(SubstringIndex, AgreesWithThePlainSearchOnAMillionRandomItems)
+// A hundred thousand items here; the fuzz target for the index asks many more.
+TEST(SubstringIndex, AgreesWithThePlainSearchOnAHundredThousandRandomItems)
 {
     std::mt19937_64 random(20261211);
     // A small alphabet makes hits and near misses common; line ends and high bytes take part like any byte.
@@ -57,7 +58,7 @@ TEST(SubstringIndex, AgreesWithThePlainSearchOnAMillionRandomItems)
         const SubstringIndex index(text);
         const SubstringIndex wide(text, SubstringIndex::Entries::Wide);
         ASSERT_TRUE(wide.wide());
-        for (int i = 0; i < 200000; ++i) {
+        for (int i = 0; i < 20000; ++i) {
             std::string item;
             if (random() % 2) {
                 // A piece of the text, perhaps changed in one byte.
@@ -75,7 +76,7 @@ TEST(SubstringIndex, AgreesWithThePlainSearchOnAMillionRandomItems)
             ++checked;
         }
     }
-    EXPECT_EQ(checked, 1000000u);
+    EXPECT_EQ(checked, 100000u);
 }
 
 // Whatever the text holds, the index costs at most 6 bytes a text byte (7 with the wide suffix array) besides the

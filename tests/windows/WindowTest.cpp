@@ -2,6 +2,7 @@
 #include "WindowTest.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTimer>
@@ -36,14 +37,31 @@ bool enabled(QWidget& window, const QString& name)
     return widget && widget->isEnabled();
 }
 
-void whenModalOpens(std::function<void(QWidget&)> action)
+namespace {
+    // The parent of every waiting watch, so that cleanup can end them all.
+    QObject& modalWatches()
+    {
+        static QObject* watches = new QObject(qApp);
+        return *watches;
+    }
+}
+
+void whenModalOpens(std::function<void(QWidget&)> action, int deadlineMs)
 {
-    auto* timer = new QTimer(qApp);
+    auto* timer = new QTimer(&modalWatches());
     timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, action] {
+    QElapsedTimer waited;
+    waited.start();
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, action, waited, deadlineMs] {
         QWidget* modal = QApplication::activeModalWidget();
-        if (!modal)
+        if (!modal) {
+            if (waited.hasExpired(deadlineMs)) {
+                timer->stop();
+                timer->deleteLater();
+                qWarning("whenModalOpens: no modal window opened within %d ms", deadlineMs);
+            }
             return;
+        }
         timer->stop();
         timer->deleteLater();
         QPointer<QWidget> guard(modal);
@@ -54,10 +72,19 @@ void whenModalOpens(std::function<void(QWidget&)> action)
     timer->start();
 }
 
+void stopModalWatches()
+{
+    for (QTimer* timer : modalWatches().findChildren<QTimer*>(Qt::FindDirectChildrenOnly)) {
+        timer->stop();
+        delete timer;
+    }
+}
+
 void failOnScriptWarnings()
 {
     QTest::failOnWarning(QRegularExpression(QStringLiteral("^ScriptedPlatform:")));
     QTest::failOnWarning(QRegularExpression(QStringLiteral("^no control ")));
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("^whenModalOpens: ")));
 }
 
 } // namespace quillmark::test

@@ -30,10 +30,15 @@ void click(QWidget& window, const QString& name);
 QString text(QWidget& window, const QString& name);
 bool enabled(QWidget& window, const QString& name);
 
-// Once the next modal window is open, runs action on it (then closes it unless the action did).
-void whenModalOpens(std::function<void(QWidget&)> action);
+// Once the next modal window is open, runs action on it (then closes it unless the action did). A watch that sees
+// no modal window within deadlineMs gives up with a warning, which fails the test (see failOnScriptWarnings), so it
+// never acts on a later test's window.
+void whenModalOpens(std::function<void(QWidget&)> action, int deadlineMs = 10000);
+// Ends every watch still waiting; a test class that uses whenModalOpens calls it in its cleanup().
+void stopModalWatches();
 
-// Fails on every warning from the scripted platform (a box or chooser without a queued answer).
+// Fails on every warning from the scripted platform (a box or chooser without a queued answer), on a control that
+// is not there and on a modal window that never opened.
 void failOnScriptWarnings();
 
 } // namespace quillmark::test

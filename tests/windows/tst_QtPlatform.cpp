@@ -46,7 +46,7 @@ class TestQtPlatform : public QObject
     Q_OBJECT
 
     TempDir m_launchers;
-    const std::string m_recorder = std::string(QUILLMARK_BIN_DIR) + "/quillmark_argv_recorder";
+    const std::string m_recorder = QUILLMARK_BIN_DIR "/quillmark_argv_recorder";
 
 private slots:
     void initTestCase()

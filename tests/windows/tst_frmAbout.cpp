@@ -42,6 +42,7 @@ class TestFrmAbout : public QObject
 
 private slots:
     void init() { failOnScriptWarnings(); }
+    void cleanup() { stopModalWatches(); }
 
     void designedWindow()
     {

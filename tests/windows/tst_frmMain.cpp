@@ -19,6 +19,7 @@ class TestFrmMain : public QObject
 
 private slots:
     void init() { failOnScriptWarnings(); }
+    void cleanup() { stopModalWatches(); }
 
     void menusAsDesigned()
     {

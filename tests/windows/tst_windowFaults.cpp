@@ -7,6 +7,7 @@
 
 #include "platform/ScriptedPlatform.h"
 #include "retrieve/frmRetrieve.h"
+#include "support/Faults.h"
 #include "support/TempDir.h"
 #include "tools/frmExtract.h"
 #include "tools/frmMerge.h"
@@ -201,17 +202,11 @@ private slots:
         QTest::addColumn<QString>("tool");
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("text");
-        const QList<QPair<QString, QString>> faults {
-            { "output on a full disk", "No space left on device" },
-            { "output path through a regular file", "Not a directory" },
-            { "output that is a folder", "Is a directory" },
-            { "output name too long", "File name too long" },
-        };
         for (const auto& tool : windows()) {
             if (!tool.writes)
                 continue;
-            for (const auto& [fault, text] : faults)
-                QTest::newRow(qPrintable(tool.name + ", " + fault)) << tool.name << fault << text;
+            for (const auto& fault : kOutputFaults)
+                QTest::newRow(qPrintable(tool.name + ", " + fault.name)) << tool.name << fault.name << fault.text;
         }
     }
 
@@ -222,16 +217,9 @@ private slots:
         QFETCH(QString, text);
         const Window& window = *windowNamed(tool);
         const TempDir dir;
-        Paths paths { q(dir.write("list.txt", kList)), q(dir.write("remove.txt", "erin@example.com")),
-            q(dir.file("new.txt")) };
-        if (fault == "output on a full disk")
-            QCOMPARE(::symlink("/dev/full", window.firstOutput(paths.output).toLocal8Bit().constData()), 0);
-        else if (fault == "output path through a regular file")
-            paths.output = paths.input + "/new.txt";
-        else if (fault == "output that is a folder")
-            QVERIFY(fs::create_directory(window.firstOutput(paths.output).toStdString()));
-        else
-            paths.output = q(dir.file(std::string(300, 'n')));
+        Paths paths { q(dir.write("list.txt", kList)), q(dir.write("remove.txt", "erin@example.com")), {} };
+        paths.output = q(prepareOutputFault(outputFault(fault.toStdString()).fault, dir, paths.input.toStdString(),
+            [&window](const std::string& output) { return window.firstOutput(q(output)).toStdString(); }));
         const auto before = folderEntries(dir.path());
         const auto listHash = contentHash(paths.input.toStdString());
         const auto removeHash = contentHash(paths.removeList.toStdString());
@@ -239,7 +227,7 @@ private slots:
         const Run run = runWindow(window, paths);
 
         QCOMPARE(run.boxes.size(), 1);
-        if (tool == "sort" && fault == "output path through a regular file") {
+        if (tool == "sort" && outputFault(fault.toStdString()).fault == OutputFault::PathThroughFile) {
             // The sort file's folder is no folder: the check refuses it before anything is opened.
             QCOMPARE(run.boxes[0].text, "Invalid path for: " + paths.output);
             QCOMPARE(run.boxes[0].title, QStringLiteral("Sorting"));
@@ -271,13 +259,14 @@ private slots:
         QFETCH(QString, tool);
         const Window& window = *windowNamed(tool);
         const TempDir dir;
-        const Paths paths { q(dir.file("gone.txt")), q(dir.write("remove.txt", "erin@example.com")),
+        const InputFaultCase& gone = inputFault(InputFault::Gone);
+        const Paths paths { q(prepareInputFault(gone.fault, dir)), q(dir.write("remove.txt", "erin@example.com")),
             q(dir.file("new.txt")) };
 
         const Run run = runWindow(window, paths, { paths.input });
 
         QCOMPARE(run.boxes.size(), 1);
-        QCOMPARE(run.boxes[0].text, paths.input + ": No such file or directory");
+        QCOMPARE(run.boxes[0].text, paths.input + ": " + gone.text);
         QCOMPARE(run.boxes[0].style, 48);
         QCOMPARE(run.boxes[0].title, window.runTitle);
         QVERIFY(run.pointerBackToNormal);
@@ -289,8 +278,8 @@ private slots:
         QTest::addColumn<QString>("tool");
         QTest::addColumn<QString>("input"); // "folder", "fifo" or a device
         for (const auto& tool : windows()) {
-            for (const QString input : { "folder", "fifo", "/dev/zero", "/dev/null" })
-                QTest::newRow(qPrintable(tool.name + ", " + input)) << tool.name << input;
+            for (const auto& input : kNotFiles)
+                QTest::newRow(qPrintable(tool.name + ", " + input.name)) << tool.name << QString(input.name);
         }
     }
 
@@ -300,14 +289,7 @@ private slots:
         QFETCH(QString, input);
         const Window& window = *windowNamed(tool);
         const TempDir dir;
-        QString odd = input;
-        if (input == "folder") {
-            odd = q(dir.file("folder"));
-            QVERIFY(fs::create_directory(odd.toStdString()));
-        } else if (input == "fifo") {
-            odd = q(dir.file("pipe"));
-            QCOMPARE(::mkfifo(odd.toLocal8Bit().constData(), 0600), 0);
-        }
+        const QString odd = q(makeNotAFile(notAFile(input.toStdString()).kind, dir));
         const QString none = q(dir.file("none.txt"));
         Paths paths { none, q(dir.write("remove.txt", "erin@example.com")), q(dir.file("new.txt")) };
         const Run missing = runWindow(window, paths);
