@@ -83,14 +83,14 @@ Option Option::required()
 Option Option::dashIsStandardInput()
 {
     m_option->transform(
-        [](std::string name) { return name == "-" ? std::string(core::kStandardInputPath) : name; }, "", "");
+        [](const std::string& name) { return name == "-" ? std::string(core::kStandardInputPath) : name; }, "", "");
     return *this;
 }
 
 Option Option::dashIsStandardOutput()
 {
     m_option->transform(
-        [](std::string name) { return name == "-" ? std::string(core::kStandardOutputPath) : name; }, "", "");
+        [](const std::string& name) { return name == "-" ? std::string(core::kStandardOutputPath) : name; }, "", "");
     return *this;
 }
 
@@ -249,6 +249,26 @@ std::string Stopwatch::elapsed() const
     return core::elapsedText(nowSeconds() - m_start);
 }
 
+namespace {
+    // "unknown command 'word'", with the nearest command's name when one is near enough.
+    void reportUnknownCommand(const std::string& word, std::ostream& err)
+    {
+        std::string nearest;
+        std::size_t best = word.size();
+        for (const auto& entry : kCommands) {
+            const std::size_t distance = editDistance(word, entry.name);
+            if (distance < best) {
+                best = distance;
+                nearest = entry.name;
+            }
+        }
+        err << "quillmark-cli: unknown command '" << word << "'";
+        if (!nearest.empty() && best <= std::max<std::size_t>(2, word.size() / 3))
+            err << "; did you mean '" << nearest << "'?";
+        err << '\n';
+    }
+}
+
 int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err, bool terminal)
 {
     CLI::App app { "Quillmark: tools for lists of e-mail addresses kept in plain text files.", "quillmark-cli" };
@@ -281,20 +301,7 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
         }
         // A first word that is no option and no command is a mistyped command: name the nearest one.
         if (argc > 1 && argv[1][0] != '-' && app.get_subcommands().empty()) {
-            const std::string word = argv[1];
-            std::string nearest;
-            std::size_t best = word.size();
-            for (const auto& entry : kCommands) {
-                const std::size_t distance = editDistance(word, entry.name);
-                if (distance < best) {
-                    best = distance;
-                    nearest = entry.name;
-                }
-            }
-            err << "quillmark-cli: unknown command '" << word << "'";
-            if (!nearest.empty() && best <= std::max<std::size_t>(2, word.size() / 3))
-                err << "; did you mean '" << nearest << "'?";
-            err << '\n';
+            reportUnknownCommand(argv[1], err);
         } else {
             err << "quillmark-cli: " << failure.what() << '\n';
         }
