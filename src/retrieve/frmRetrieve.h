@@ -54,7 +54,7 @@ private:
     void Command1_Click(int index);
     void Command2_Click(int index);
 
-    // The start and end of the scan run frame shared by the four scans.
+    // The start and end of the scan run frame shared by the four scans (the pointer is the Start button's).
     void beginScan();
     void endScan(const QString& caption);
     void failRun(const core::RunError& error);

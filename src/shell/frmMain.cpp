@@ -15,10 +15,11 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QFile>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
+
+#include <memory>
 
 namespace quillmark {
 
@@ -98,45 +99,42 @@ void frmMain::showHelpContents()
 {
     QString error;
     if (!m_platform.openDocument(helpPath(), &error))
-        m_platform.messageBox(this, error, 48, QStringLiteral("Quillmark"));
+        m_platform.messageBox(this, error, core::kExclamation, QStringLiteral("Quillmark"));
+}
+
+std::unique_ptr<QDialog> frmMain::makeUtility(int index)
+{
+    switch (index) {
+    case 0:
+        return std::make_unique<frmRemove>(m_platform, this);
+    case 1:
+        return std::make_unique<frmMerge>(m_platform, this);
+    case 2:
+        return std::make_unique<frmSplit>(m_platform, this);
+    case 3:
+        return std::make_unique<frmExtract>(m_platform, this);
+    case 4: {
+        auto sort = std::make_unique<frmSort>(m_platform, this);
+        m_state.follow(*sort);
+        return sort;
+    }
+    case 6:
+        return std::make_unique<frmRetrieve>(m_platform, this);
+    default:
+        return nullptr; // the separator
+    }
 }
 
 void frmMain::openUtility(int index)
 {
     // A fresh window each time, so every opening starts from its designed contents.
-    auto show = [this](auto&& window) { window.exec(); };
-    switch (index) {
-    case 0:
-        show(frmRemove(m_platform, this));
-        break;
-    case 1:
-        show(frmMerge(m_platform, this));
-        break;
-    case 2:
-        show(frmSplit(m_platform, this));
-        break;
-    case 3:
-        show(frmExtract(m_platform, this));
-        break;
-    case 4:
-        show(frmSort(m_platform, this));
-        break;
-    case 6:
-        show(frmRetrieve(m_platform, this));
-        break;
-    default:
-        break; // the separator
-    }
+    if (const std::unique_ptr<QDialog> window = makeUtility(index))
+        window->exec();
 }
 
 void frmMain::closeEvent(QCloseEvent* event)
 {
-    // Failures are of no interest here: an empty path, a file the sorter never wrote, one already gone.
-    const ProgramState& state = m_platform.state();
-    if (!state.sMergeListPath.isEmpty())
-        QFile::remove(state.sMergeListPath);
-    if (!state.sDupListPath.isEmpty())
-        QFile::remove(state.sDupListPath);
+    m_state.removeWorkFiles();
     event->accept();
 }
 

@@ -3,6 +3,7 @@
 
 #include "core/check.h"
 #include "core/error.h"
+#include "core/files.h"
 #include "core/progress.h"
 
 #include <QDateTime>
@@ -15,8 +16,10 @@
 #include <exception>
 #include <functional>
 #include <optional>
+#include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 class QLabel;
 class QLineEdit;
@@ -32,11 +35,25 @@ class StatusPanel;
 // The face the windows were laid out for: the application's sans-serif face at 8.25 points.
 QFont designFont();
 
-// Narrows the face of a control whose caption is wider than its room (stretch 87, then 75): the face at hand
-// can be wider than the one the layout was made for, and a caption must show whole.
-void fitCaption(QWidget* control, const QString& caption, int room);
-// fitCaption for every label of window, in its designed width.
-void fitLabels(QWidget& window);
+// How a control makes a caption show whole where the face at hand is wider than the one the layout was made for.
+enum class CaptionFit {
+    // The box grows as far as the caption needs, from the place its kind of control keeps: a label keeps its
+    // top-left corner, a check box or option button its left edge and middle line, a command button its middle.
+    Grow,
+    // The box keeps its designed size (something stands next to it, or it runs past the window's edge) and the
+    // face narrows instead: stretch 87, then 75. For labels and status panels.
+    Narrow,
+};
+
+// The one way every window fits a caption: a control's text, or a status panel's caption as it stands.
+void fitCaption(QWidget* control, CaptionFit fit);
+// fitCaption for every label of window.
+void fitLabels(QWidget& window, CaptionFit fit);
+// A frame grows to the right to hold what grew inside it.
+void growToHold(QWidget* frame);
+
+// The paths of a file list's entries, in list order, as the engine takes them.
+std::vector<std::string> listPaths(const QListWidget* list);
 
 // The frame every tool window shares: a fixed-size modal window laid out in twips, centred when it loads, with a
 // file dialog CommonDialog1, status panels, the check and error boxes, the elapsed-time clock, and runs that
@@ -63,8 +80,17 @@ protected:
     // The tab order, first to last.
     void setTabOrder(const QList<QWidget*>& order);
 
-    // Shows a failed check's box. Returns true, so InvalidFile can return it.
-    bool showCheckFailure(const core::CheckFailure& failure);
+    // The file chooser of every file button (the window's CommonDialog1): the chosen path, "" when cancelled.
+    QString chooseFile();
+    // The chosen file appended to list; false, with the list unchanged, when the chooser was cancelled.
+    bool addChosenFile(QListWidget* list);
+    // Takes the selected entry off list, if there is one, and leaves no entry selected or current.
+    static void removeSelectedFile(QListWidget* list);
+
+    // The checks' file lookup: the path names an existing ordinary file, as the platform sees it.
+    core::FileLookup fileLookup();
+    // Shows a failed check's box, when there is one. Returns whether it did, so InvalidFile can return it.
+    bool showCheckFailure(const std::optional<core::CheckFailure>& failure);
     // The run's error box: the system's description under the tool's error title, exclamation icon.
     void showRunError(const QString& title, const core::RunError& error);
 

@@ -5,10 +5,8 @@
 #include "core/text.h"
 #include "platform/Paths.h"
 #include "platform/Platform.h"
-#include "services/clsFileController.h"
 #include "tools/StatusPanel.h"
 
-#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,7 +14,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include <algorithm>
 
 namespace quillmark {
 
@@ -62,7 +59,7 @@ frmExtract::frmExtract(Platform& platform, QWidget* parent)
         optExtract[0], optExtract[1], txtKeyword });
     Command2[1]->setFocus();
     Command1[2]->setEnabled(false);
-    fitLabels(*this);
+    fitLabels(*this, CaptionFit::Narrow);
 
     connect(Command1[0], &QPushButton::clicked, this, &frmExtract::browse);
     connect(Command1[1], &QPushButton::clicked, this, &frmExtract::addFile);
@@ -78,30 +75,21 @@ frmExtract::frmExtract(Platform& platform, QWidget* parent)
 // Browse, Add and Remove are the buttons that bring Start back after a run; typing and the options do not.
 void frmExtract::browse()
 {
-    clsFileController controller(platform());
     // A cancelled chooser empties the box.
-    txtExtractFile->setText(controller.GetFileName(this, 1));
+    txtExtractFile->setText(chooseFile());
     Command2[0]->setEnabled(true);
 }
 
 void frmExtract::addFile()
 {
-    clsFileController controller(platform());
-    const QString path = controller.GetFileName(this, 1);
-    if (!path.isEmpty()) {
-        lstExtractFiles->addItem(path);
+    if (addChosenFile(lstExtractFiles))
         Command1[2]->setEnabled(true);
-    }
     Command2[0]->setEnabled(true);
 }
 
 void frmExtract::removeFile()
 {
-    const QList<QListWidgetItem*> selected = lstExtractFiles->selectedItems();
-    if (!selected.isEmpty())
-        delete lstExtractFiles->takeItem(lstExtractFiles->row(selected.first()));
-    lstExtractFiles->clearSelection();
-    lstExtractFiles->setCurrentRow(-1);
+    removeSelectedFile(lstExtractFiles);
     Command1[2]->setEnabled(false);
     Command2[0]->setEnabled(true);
 }
@@ -118,8 +106,7 @@ namespace {
 core::ExtractParams extractParams(const QListWidget& list, const QLineEdit& output)
 {
     core::ExtractParams params;
-    for (int i = 0; i < list.count(); ++i)
-        params.inputs.push_back(pathBytes(list.item(i)->text()));
+    params.inputs = listPaths(&list);
     params.outputPath = pathBytes(output.text());
     return params;
 }
@@ -127,14 +114,12 @@ core::ExtractParams extractParams(const QListWidget& list, const QLineEdit& outp
 
 bool frmExtract::InvalidFile()
 {
-    const auto failure = core::checkExtract(extractParams(*lstExtractFiles, *txtExtractFile),
-        [this](const std::string& path) { return platform().isExistingFile(pathText(path)); });
-    return failure ? showCheckFailure(*failure) : false;
+    return showCheckFailure(core::checkExtract(extractParams(*lstExtractFiles, *txtExtractFile), fileLookup()));
 }
 
 void frmExtract::StartExtract()
 {
-    platform().setBusyPointer(true);
+    const BusyPointer busy(platform());
     SSPanel1[0]->setCaption(QStringLiteral("Reading address list files ....."));
     takeStartTime();
     core::ExtractParams params = extractParams(*lstExtractFiles, *txtExtractFile);
@@ -146,16 +131,13 @@ void frmExtract::StartExtract()
         noDisplay, [params](core::ProgressSink& progress) { return core::runExtract(params, progress); });
     if (result.error) {
         showRunError(QString::fromLatin1(core::kExtractErrorTitle), *result.error);
-        platform().setBusyPointer(false);
         return;
     }
     const QString total
         = QStringLiteral("Total new addresses: ") + QString::fromStdString(core::countText(result.written));
-    // The total panel runs past the window's edge; its centred caption must end inside the window.
-    const int hidden = std::max(0, SSPanel1[1]->geometry().right() + 1 - width());
-    fitCaption(SSPanel1[1], total, SSPanel1[1]->contentsRect().width() - 2 - 2 * hidden);
     SSPanel1[1]->setCaption(total);
-    platform().setBusyPointer(false);
+    // The total panel runs past the window's edge; its centred caption must end inside the window.
+    fitCaption(SSPanel1[1], CaptionFit::Narrow);
     SSPanel1[0]->setCaption(QStringLiteral("Extract file done. Time: ") + elapsedText());
 }
 

@@ -4,7 +4,6 @@
 #include "core/merge.h"
 #include "platform/Paths.h"
 #include "platform/Platform.h"
-#include "services/clsFileController.h"
 #include "tools/StatusPanel.h"
 
 #include <QLabel>
@@ -46,28 +45,19 @@ frmMerge::frmMerge(Platform& platform, QWidget* parent)
 
 void frmMerge::browse()
 {
-    clsFileController controller(platform());
     // A cancelled chooser empties the box.
-    txtMergeFile->setText(controller.GetFileName(this, 1));
+    txtMergeFile->setText(chooseFile());
 }
 
 void frmMerge::addFile()
 {
-    clsFileController controller(platform());
-    const QString path = controller.GetFileName(this, 1);
-    if (path.isEmpty())
-        return;
-    lstMergeFiles->addItem(path);
-    Command1[2]->setEnabled(true);
+    if (addChosenFile(lstMergeFiles))
+        Command1[2]->setEnabled(true);
 }
 
 void frmMerge::removeFile()
 {
-    const QList<QListWidgetItem*> selected = lstMergeFiles->selectedItems();
-    if (!selected.isEmpty())
-        delete lstMergeFiles->takeItem(lstMergeFiles->row(selected.first()));
-    lstMergeFiles->clearSelection();
-    lstMergeFiles->setCurrentRow(-1);
+    removeSelectedFile(lstMergeFiles);
     Command1[2]->setEnabled(false);
 }
 
@@ -83,8 +73,7 @@ namespace {
 core::MergeParams mergeParams(const QListWidget& list, const QLineEdit& output)
 {
     core::MergeParams params;
-    for (int i = 0; i < list.count(); ++i)
-        params.inputs.push_back(pathBytes(list.item(i)->text()));
+    params.inputs = listPaths(&list);
     params.outputPath = pathBytes(output.text());
     return params;
 }
@@ -92,9 +81,7 @@ core::MergeParams mergeParams(const QListWidget& list, const QLineEdit& output)
 
 bool frmMerge::InvalidFile()
 {
-    const auto failure = core::checkMerge(mergeParams(*lstMergeFiles, *txtMergeFile),
-        [this](const std::string& path) { return platform().isExistingFile(pathText(path)); });
-    return failure ? showCheckFailure(*failure) : false;
+    return showCheckFailure(core::checkMerge(mergeParams(*lstMergeFiles, *txtMergeFile), fileLookup()));
 }
 
 void frmMerge::StartMerge()

@@ -1,11 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "services/clsFileController.h"
 #include "tools/ToolWindow.h"
 
 #include <array>
-#include <optional>
 
 class QLineEdit;
 class QPushButton;
@@ -33,9 +31,6 @@ public:
 private:
     void browse(int index);
     void start();
-
-    // Made at the first Browse and kept for the window's life.
-    std::optional<clsFileController> m_fileController;
 };
 
 } // namespace quillmark

@@ -4,11 +4,9 @@
 #include "core/split.h"
 #include "platform/Paths.h"
 #include "platform/Platform.h"
-#include "services/clsFileController.h"
 #include "tools/StatusPanel.h"
 
 #include <QFileInfo>
-#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -58,7 +56,7 @@ frmSplit::frmSplit(Platform& platform, QWidget* parent)
 
     setTabOrder({ txtInputFile, lstSplitFiles, Command1[0], Command1[1], Command1[2], txtNumber, txtFileName });
     txtInputFile->setFocus();
-    fitLabels(*this);
+    fitLabels(*this, CaptionFit::Narrow);
 
     // Browse and the two setting boxes bring Start back; typing the input path does not.
     connect(Command1[0], &QPushButton::clicked, this, &frmSplit::browse);
@@ -70,9 +68,8 @@ frmSplit::frmSplit(Platform& platform, QWidget* parent)
 
 void frmSplit::browse()
 {
-    clsFileController controller(platform());
     // A cancelled chooser empties the box.
-    txtInputFile->setText(controller.GetFileName(this, 1));
+    txtInputFile->setText(chooseFile());
     Command1[1]->setEnabled(true);
 }
 
@@ -136,21 +133,18 @@ private:
 
 bool frmSplit::InvalidFile()
 {
-    const auto failure = core::checkSplit(splitParams(*txtInputFile, *txtFileName, outputFolder()),
-        [this](const std::string& path) { return platform().isExistingFile(pathText(path)); });
-    return failure ? showCheckFailure(*failure) : false;
+    return showCheckFailure(core::checkSplit(splitParams(*txtInputFile, *txtFileName, outputFolder()), fileLookup()));
 }
 
 void frmSplit::StartSplit()
 {
-    platform().setBusyPointer(true);
+    const BusyPointer busy(platform());
     SSPanel1[0]->setCaption(QStringLiteral("Reading address list files ....."));
     takeStartTime();
     const core::SplitLimit limit = core::convertSplitLimit(txtNumber->text().toStdString());
     if (!limit.limit) {
         platform().messageBox(this, QString::fromStdString(limit.failure), core::kExclamation,
             QString::fromLatin1(core::kSplitErrorTitle));
-        platform().setBusyPointer(false);
         return;
     }
     lstSplitFiles->clear();
@@ -164,10 +158,8 @@ void frmSplit::StartSplit()
     });
     if (result.error) {
         showRunError(QString::fromLatin1(core::kSplitErrorTitle), *result.error);
-        platform().setBusyPointer(false);
         return;
     }
-    platform().setBusyPointer(false);
     SSPanel1[0]->setCaption(QStringLiteral("Extract file done. Time: ") + elapsedText());
 }
 

@@ -69,7 +69,7 @@ private slots:
     {
         ScriptedPlatform platform;
         frmMain window(platform);
-        platform.failNextStart("/opt/quillmark/bin/qmk.html: No such file or directory");
+        platform.failNextOpen("/opt/quillmark/bin/qmk.html: No such file or directory");
         window.mnuHelpItems[0]->trigger();
         QCOMPARE(platform.boxes().size(), 1);
         QCOMPARE(platform.boxes()[0].text, QStringLiteral("/opt/quillmark/bin/qmk.html: No such file or directory"));
@@ -90,14 +90,14 @@ private slots:
     {
         TempDir dir;
         ScriptedPlatform platform;
-        platform.state().sMergeListPath = QString::fromStdString(dir.write("merglist.tmp", "a\r\n"));
-        platform.state().sDupListPath = QString::fromStdString(dir.file("duplist.tmp")); // never written
-        const auto bystander = dir.write("list.txt", "keep");
         frmMain window(platform);
+        window.state().sMergeListPath = QString::fromStdString(dir.write("merglist.tmp", "a\r\n"));
+        window.state().sDupListPath = QString::fromStdString(dir.file("duplist.tmp")); // never written
+        const auto bystander = dir.write("list.txt", "keep");
         window.show();
         window.mnuFileItems[0]->trigger();
         QVERIFY(!window.isVisible());
-        QVERIFY(!QFile::exists(platform.state().sMergeListPath));
+        QVERIFY(!QFile::exists(window.state().sMergeListPath));
         QCOMPARE(readFile(bystander), "keep");
         QVERIFY(platform.boxes().isEmpty());
     }
