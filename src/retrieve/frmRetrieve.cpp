@@ -81,31 +81,25 @@ private:
 frmRetrieve::frmRetrieve(Platform& platform, QWidget* parent)
     : ToolWindow(platform, parent, QStringLiteral("Retrieve Email Address"), 6690, 4215)
 {
-    Frame2 = new QGroupBox(QStringLiteral("Retrieve From"), this);
-    Frame2->setObjectName(QStringLiteral("Frame2"));
-    place(Frame2, 180, 60, 6435, 1995);
+    Frame2 = placed(new QGroupBox(QStringLiteral("Retrieve From"), this), QStringLiteral("Frame2"), 180, 60, 6435, 1995);
 
     const char* const optionCaptions[] = { "Any Email Folder File", "HTML File or Web Page", "Enclosed With in <...>",
         "Seperated By Comma", "Count Number of Addresses in List" };
     const int optionPlaces[][4] = { { 300, 300, 2955, 255 }, { 300, 660, 2715, 255 }, { 300, 1020, 2655, 195 },
         { 300, 1320, 2595, 195 }, { 300, 1620, 2775, 255 } };
     for (int i = 0; i < 5; ++i) {
-        Option1[i] = new QRadioButton(QString::fromLatin1(optionCaptions[i]), Frame2);
-        Option1[i]->setObjectName(QStringLiteral("Option1_%1").arg(i));
-        place(Option1[i], optionPlaces[i][0], optionPlaces[i][1], optionPlaces[i][2], optionPlaces[i][3]);
+        Option1[i] = placed(new QRadioButton(QString::fromLatin1(optionCaptions[i]), Frame2),
+            QStringLiteral("Option1_%1").arg(i), optionPlaces[i][0], optionPlaces[i][1], optionPlaces[i][2],
+            optionPlaces[i][3]);
         fitCaption(Option1[i], CaptionFit::Grow);
     }
     Option1[0]->setChecked(true);
 
-    Frame1 = new QGroupBox(Frame2);
-    Frame1->setObjectName(QStringLiteral("Frame1"));
-    place(Frame1, 3120, 120, 3195, 435);
-    Check1[0] = new QCheckBox(QStringLiteral("From Field"), Frame1);
-    Check1[1] = new QCheckBox(QStringLiteral("Reply-To Field"), Frame1);
-    place(Check1[0], 240, 180, 1095, 195);
-    place(Check1[1], 1620, 180, 1395, 195);
+    Frame1 = placed(new QGroupBox(Frame2), QStringLiteral("Frame1"), 3120, 120, 3195, 435);
+    Check1[0] = placed(new QCheckBox(QStringLiteral("From Field"), Frame1), QStringLiteral("Check1_0"), 240, 180, 1095, 195);
+    Check1[1]
+        = placed(new QCheckBox(QStringLiteral("Reply-To Field"), Frame1), QStringLiteral("Check1_1"), 1620, 180, 1395, 195);
     for (int i = 0; i < 2; ++i) {
-        Check1[i]->setObjectName(QStringLiteral("Check1_%1").arg(i));
         Check1[i]->setChecked(true);
         fitCaption(Check1[i], CaptionFit::Grow);
     }
@@ -124,9 +118,8 @@ frmRetrieve::frmRetrieve(Platform& platform, QWidget* parent)
     SSPanel1[1] = makePanel(QStringLiteral("SSPanel1_1"), 2220, 3960, 4455, 255);
     SSPanel1[1]->setBarStyle(1);
     // Below the option frame, in the free left end of the button row: no designed control moves for it.
-    chkAddressesOnly = new QCheckBox(QStringLiteral("Addresses only"), this);
-    chkAddressesOnly->setObjectName(QStringLiteral("chkAddressesOnly"));
-    place(chkAddressesOnly, 180, 3450, 1575, 255);
+    chkAddressesOnly = placed(
+        new QCheckBox(QStringLiteral("Addresses only"), this), QStringLiteral("chkAddressesOnly"), 180, 3450, 1575, 255);
     fitCaption(chkAddressesOnly, CaptionFit::Grow);
     setTabOrder({ Option1[0], Check1[0], Check1[1], Option1[1], Option1[2], Option1[3], Option1[4], Command1[0],
         txtInputFile, Command1[1], txtOutputFile, Command2[2], Command2[0], Command2[1], chkAddressesOnly });

@@ -7,13 +7,9 @@
 
 class QCheckBox;
 class QGroupBox;
-class QLineEdit;
-class QPushButton;
 class QRadioButton;
 
 namespace quillmark {
-
-class StatusPanel;
 
 // The Retrieve window: collects addresses from a mail folder's From and Reply-To lines, from the MAILTO links
 // of a page, from text in <...> or from comma-separated text into a new list, or counts the items of a list.

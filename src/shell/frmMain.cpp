@@ -28,6 +28,17 @@ namespace {
         "Misce&llaneous Retrieve" };
     const char* const kHelpCaptions[] = { "&Contents", "-", "&About Quillmark" };
     constexpr const char* kHelpFileName = "qmk.html";
+
+    // The items of menu, one for each caption ("-" is a separator), named name_0, name_1, ... as designed.
+    template <std::size_t N>
+    void addItems(QMenu* menu, const char* const (&captions)[N], const QString& name, std::array<QAction*, N>& items)
+    {
+        for (std::size_t i = 0; i < N; ++i) {
+            const QString caption = QString::fromLatin1(captions[i]);
+            items[i] = caption == QLatin1String("-") ? menu->addSeparator() : menu->addAction(caption);
+            items[i]->setObjectName(name + QStringLiteral("_%1").arg(i));
+        }
+    }
 }
 
 frmMain::frmMain(Platform& platform, QWidget* parent)
@@ -46,24 +57,13 @@ frmMain::frmMain(Platform& platform, QWidget* parent)
 
     mnuUtility = menuBar()->addMenu(QStringLiteral("&Utility"));
     mnuUtility->setObjectName(QStringLiteral("mnuUtility"));
-    for (int i = 0; i < 7; ++i) {
-        QAction* item = QString::fromLatin1(kUtilityCaptions[i]) == QLatin1String("-")
-            ? mnuUtility->addSeparator()
-            : mnuUtility->addAction(QString::fromLatin1(kUtilityCaptions[i]));
-        item->setObjectName(QStringLiteral("mnuUtilityItems_%1").arg(i));
-        connect(item, &QAction::triggered, this, [this, i] { openUtility(i); });
-        mnuUtilityItems[i] = item;
-    }
+    addItems(mnuUtility, kUtilityCaptions, QStringLiteral("mnuUtilityItems"), mnuUtilityItems);
+    for (int i = 0; i < int(mnuUtilityItems.size()); ++i)
+        connect(mnuUtilityItems[i], &QAction::triggered, this, [this, i] { openUtility(i); });
 
     mnuHelp = menuBar()->addMenu(QStringLiteral("&Help"));
     mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
-    for (int i = 0; i < 3; ++i) {
-        QAction* item = QString::fromLatin1(kHelpCaptions[i]) == QLatin1String("-")
-            ? mnuHelp->addSeparator()
-            : mnuHelp->addAction(QString::fromLatin1(kHelpCaptions[i]));
-        item->setObjectName(QStringLiteral("mnuHelpItems_%1").arg(i));
-        mnuHelpItems[i] = item;
-    }
+    addItems(mnuHelp, kHelpCaptions, QStringLiteral("mnuHelpItems"), mnuHelpItems);
     connect(mnuHelpItems[0], &QAction::triggered, this, &frmMain::showHelpContents);
     connect(mnuHelpItems[2], &QAction::triggered, this, [this] {
         frmAbout window(m_platform, this);

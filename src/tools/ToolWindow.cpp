@@ -146,43 +146,29 @@ void ToolWindow::place(QWidget* control, int left, int top, int width, int heigh
 
 QPushButton* ToolWindow::makeButton(const QString& name, const QString& caption, int left, int top, int width, int height)
 {
-    auto* button = new QPushButton(caption, this);
-    button->setObjectName(name);
+    auto* button = placed(new QPushButton(caption, this), name, left, top, width, height);
     button->setAutoDefault(false);
-    place(button, left, top, width, height);
     return button;
 }
 
 QLineEdit* ToolWindow::makeTextBox(const QString& name, int left, int top, int width, int height)
 {
-    auto* box = new QLineEdit(this);
-    box->setObjectName(name);
-    place(box, left, top, width, height);
-    return box;
+    return placed(new QLineEdit(this), name, left, top, width, height);
 }
 
 QListWidget* ToolWindow::makeListBox(const QString& name, int left, int top, int width, int height)
 {
-    auto* list = new QListWidget(this);
-    list->setObjectName(name);
-    place(list, left, top, width, height);
-    return list;
+    return placed(new QListWidget(this), name, left, top, width, height);
 }
 
 QLabel* ToolWindow::makeLabel(const QString& name, const QString& caption, int left, int top, int width, int height)
 {
-    auto* label = new QLabel(caption, this);
-    label->setObjectName(name);
-    place(label, left, top, width, height);
-    return label;
+    return placed(new QLabel(caption, this), name, left, top, width, height);
 }
 
 StatusPanel* ToolWindow::makePanel(const QString& name, int left, int top, int width, int height)
 {
-    auto* panel = new StatusPanel(this);
-    panel->setObjectName(name);
-    place(panel, left, top, width, height);
-    return panel;
+    return placed(new StatusPanel(this), name, left, top, width, height);
 }
 
 void ToolWindow::setTabOrder(const QList<QWidget*>& order)
@@ -199,22 +185,63 @@ QString ToolWindow::chooseFile()
     return controller.GetFileName(this, 1);
 }
 
-bool ToolWindow::addChosenFile(QListWidget* list)
+void ToolWindow::connectBrowse(QPushButton* browse, QLineEdit* box, QPushButton* start)
 {
-    const QString path = chooseFile();
-    if (path.isEmpty())
-        return false;
-    list->addItem(path);
-    return true;
+    connect(browse, &QPushButton::clicked, this, [this, box, start] {
+        box->setText(chooseFile());
+        if (start)
+            start->setEnabled(true);
+    });
 }
 
-void ToolWindow::removeSelectedFile(QListWidget* list)
+void ToolWindow::connectAdd(QPushButton* add, QListWidget* list, QPushButton* remove, QPushButton* start)
 {
-    const QList<QListWidgetItem*> selected = list->selectedItems();
-    if (!selected.isEmpty())
-        delete list->takeItem(list->row(selected.first()));
-    list->clearSelection();
-    list->setCurrentRow(-1);
+    remove->setEnabled(false);
+    connect(add, &QPushButton::clicked, this, [this, list, remove, start] {
+        const QString path = chooseFile();
+        if (!path.isEmpty()) {
+            list->addItem(path);
+            remove->setEnabled(true);
+        }
+        if (start)
+            start->setEnabled(true);
+    });
+}
+
+void ToolWindow::connectRemoveSelected(QPushButton* remove, QListWidget* list, QPushButton* start)
+{
+    connect(list, &QListWidget::itemClicked, this, [list, remove] {
+        if (!list->selectedItems().isEmpty())
+            remove->setEnabled(true);
+    });
+    connect(remove, &QPushButton::clicked, this, [list, remove, start] {
+        const QList<QListWidgetItem*> selected = list->selectedItems();
+        if (!selected.isEmpty())
+            delete list->takeItem(list->row(selected.first()));
+        list->clearSelection();
+        list->setCurrentRow(-1);
+        remove->setEnabled(false);
+        if (start)
+            start->setEnabled(true);
+    });
+}
+
+void ToolWindow::connectFileButtons(const FileButtons& buttons, QPushButton* start)
+{
+    connectBrowse(buttons.browse, buttons.output, start);
+    connectAdd(buttons.add, buttons.list, buttons.remove, start);
+    connectRemoveSelected(buttons.remove, buttons.list, start);
+}
+
+void ToolWindow::connectStart(
+    QPushButton* start, const std::function<bool()>& invalid, const std::function<void()>& run)
+{
+    connect(start, &QPushButton::clicked, this, [start, invalid, run] {
+        if (invalid())
+            return;
+        start->setEnabled(false);
+        run();
+    });
 }
 
 core::FileLookup ToolWindow::fileLookup()

@@ -5,6 +5,7 @@
 #include "core/error.h"
 #include "core/files.h"
 #include "core/progress.h"
+#include "platform/Paths.h"
 
 #include <QDateTime>
 #include <QDialog>
@@ -55,6 +56,16 @@ void growToHold(QWidget* frame);
 // The paths of a file list's entries, in list order, as the engine takes them.
 std::vector<std::string> listPaths(const QListWidget* list);
 
+// An engine's parameters that name a list of inputs and an output: from a file list and an output path.
+template <class Params>
+Params listParams(const QListWidget* list, const QString& output)
+{
+    Params params;
+    params.inputs = listPaths(list);
+    params.outputPath = pathBytes(output);
+    return params;
+}
+
 // The frame every tool window shares: a fixed-size modal window laid out in twips, centred when it loads, with a
 // file dialog CommonDialog1, status panels, the check and error boxes, the elapsed-time clock, and runs that
 // execute on a worker thread while the window repaints but takes no input.
@@ -77,15 +88,38 @@ protected:
     QLabel* makeLabel(const QString& name, const QString& caption, int left, int top, int width, int height);
     StatusPanel* makePanel(const QString& name, int left, int top, int width, int height);
     void place(QWidget* control, int left, int top, int width, int height);
+    // control (made in its parent) with its designed name as objectName, placed at twips in its parent.
+    template <class Control>
+    Control* placed(Control* control, const QString& name, int left, int top, int width, int height)
+    {
+        control->setObjectName(name);
+        place(control, left, top, width, height);
+        return control;
+    }
     // The tab order, first to last.
     void setTabOrder(const QList<QWidget*>& order);
 
     // The file chooser of every file button (the window's CommonDialog1): the chosen path, "" when cancelled.
     QString chooseFile();
-    // The chosen file appended to list; false, with the list unchanged, when the chooser was cancelled.
-    bool addChosenFile(QListWidget* list);
-    // Takes the selected entry off list, if there is one, and leaves no entry selected or current.
-    static void removeSelectedFile(QListWidget* list);
+    // The file buttons of Merge, Extract, Sort and Split. Browse puts the chosen path in box; a cancel empties it.
+    // Add appends the chosen file to list and enables remove, which starts disabled. Remove takes the selected entry off list, leaves
+    // none selected or current and disables itself; a click on an entry enables it again. Where start is given,
+    // each of them enables it, even when cancelled.
+    void connectBrowse(QPushButton* browse, QLineEdit* box, QPushButton* start = nullptr);
+    void connectAdd(QPushButton* add, QListWidget* list, QPushButton* remove, QPushButton* start = nullptr);
+    void connectRemoveSelected(QPushButton* remove, QListWidget* list, QPushButton* start = nullptr);
+    // All three, for the output box and the file list of Merge and Extract.
+    struct FileButtons
+    {
+        QPushButton* browse;
+        QLineEdit* output;
+        QPushButton* add;
+        QListWidget* list;
+        QPushButton* remove;
+    };
+    void connectFileButtons(const FileButtons& buttons, QPushButton* start = nullptr);
+    // Start runs the window's check, and when it passes disables itself (until something brings it back) and runs.
+    void connectStart(QPushButton* start, const std::function<bool()>& invalid, const std::function<void()>& run);
 
     // The checks' file lookup: the path names an existing ordinary file, as the platform sees it.
     core::FileLookup fileLookup();

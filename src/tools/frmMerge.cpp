@@ -28,67 +28,25 @@ frmMerge::frmMerge(Platform& platform, QWidget* parent)
     SSPanel1 = makePanel(QStringLiteral("SSPanel1"), 0, 3885, 6615, 270);
     setTabOrder({ txtMergeFile, lstMergeFiles, Command1[0], Command1[1], Command1[2], Command2[0], Command2[1] });
     txtMergeFile->setFocus();
-    Command1[2]->setEnabled(false);
 
-    connect(Command1[0], &QPushButton::clicked, this, &frmMerge::browse);
-    connect(Command1[1], &QPushButton::clicked, this, &frmMerge::addFile);
-    connect(Command1[2], &QPushButton::clicked, this, &frmMerge::removeFile);
-    connect(lstMergeFiles, &QListWidget::itemClicked, this, [this] {
-        if (!lstMergeFiles->selectedItems().isEmpty())
-            Command1[2]->setEnabled(true);
-    });
-    // The only way Start comes back after a run.
+    // The file buttons leave Start as it is: a change of the output box is the only way it comes back after a run.
+    connectFileButtons({ Command1[0], txtMergeFile, Command1[1], lstMergeFiles, Command1[2] });
     connect(txtMergeFile, &QLineEdit::textChanged, this, [this] { Command2[0]->setEnabled(true); });
-    connect(Command2[0], &QPushButton::clicked, this, &frmMerge::start);
+    connectStart(Command2[0], [this] { return InvalidFile(); }, [this] { StartMerge(); });
     connect(Command2[1], &QPushButton::clicked, this, &QDialog::accept);
 }
 
-void frmMerge::browse()
-{
-    // A cancelled chooser empties the box.
-    txtMergeFile->setText(chooseFile());
-}
-
-void frmMerge::addFile()
-{
-    if (addChosenFile(lstMergeFiles))
-        Command1[2]->setEnabled(true);
-}
-
-void frmMerge::removeFile()
-{
-    removeSelectedFile(lstMergeFiles);
-    Command1[2]->setEnabled(false);
-}
-
-void frmMerge::start()
-{
-    if (InvalidFile())
-        return;
-    Command2[0]->setEnabled(false);
-    StartMerge();
-}
-
-namespace {
-core::MergeParams mergeParams(const QListWidget& list, const QLineEdit& output)
-{
-    core::MergeParams params;
-    params.inputs = listPaths(&list);
-    params.outputPath = pathBytes(output.text());
-    return params;
-}
-} // namespace
-
 bool frmMerge::InvalidFile()
 {
-    return showCheckFailure(core::checkMerge(mergeParams(*lstMergeFiles, *txtMergeFile), fileLookup()));
+    return showCheckFailure(
+        core::checkMerge(listParams<core::MergeParams>(lstMergeFiles, txtMergeFile->text()), fileLookup()));
 }
 
 void frmMerge::StartMerge()
 {
     SSPanel1->setCaption(QStringLiteral("Merging address list ....."));
     takeStartTime();
-    const core::MergeParams params = mergeParams(*lstMergeFiles, *txtMergeFile);
+    const auto params = listParams<core::MergeParams>(lstMergeFiles, txtMergeFile->text());
     core::ProgressSink noBar;
     const core::MergeResult result = runInBackground<core::MergeResult>(
         noBar, [params](core::ProgressSink& progress) { return core::runMerge(params, progress); });

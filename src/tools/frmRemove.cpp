@@ -49,7 +49,7 @@ frmRemove::frmRemove(Platform& platform, QWidget* parent)
         connect(Command1[i], &QPushButton::clicked, this, [this, i] { browse(i); });
         connect(txtListFile[i], &QLineEdit::textChanged, this, [this] { Command2[0]->setEnabled(true); });
     }
-    connect(Command2[0], &QPushButton::clicked, this, &frmRemove::start);
+    connectStart(Command2[0], [this] { return InvalidFile(); }, [this] { StartRemove(); });
     connect(Command2[1], &QPushButton::clicked, this, &QDialog::accept);
 }
 
@@ -58,14 +58,6 @@ void frmRemove::browse(int index)
     const QString path = chooseFile();
     if (!path.isEmpty())
         txtListFile[index]->setText(path);
-}
-
-void frmRemove::start()
-{
-    if (InvalidFile())
-        return;
-    Command2[0]->setEnabled(false);
-    StartRemove();
 }
 
 bool frmRemove::InvalidFile()

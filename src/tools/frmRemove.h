@@ -5,12 +5,7 @@
 
 #include <array>
 
-class QLineEdit;
-class QPushButton;
-
 namespace quillmark {
-
-class StatusPanel;
 
 // The Remove tool: a new list of the address list's items that occur nowhere in the remove list.
 class frmRemove : public ToolWindow
@@ -30,7 +25,6 @@ public:
 
 private:
     void browse(int index);
-    void start();
 };
 
 } // namespace quillmark

@@ -54,29 +54,19 @@ frmSort::frmSort(Platform& platform, QWidget* parent)
     setTabOrder({ Label1, txtSortFile, lstSortFiles, Label2, Command1[0], Command1[1], Command1[2], Command2[0],
         Command2[1], SSPanel1[0], SSPanel1[1] });
 
-    Command1[2]->setEnabled(false);
-    connect(Command1[0], &QPushButton::clicked, this, &frmSort::browse);
-    connect(Command1[1], &QPushButton::clicked, this, &frmSort::add);
-    connect(Command1[2], &QPushButton::clicked, this, &frmSort::remove);
+    connectBrowse(Command1[0], txtSortFile, Command2[0]);
+    connectAdd(Command1[1], lstSortFiles, Command1[2], Command2[0]);
     connect(lstSortFiles, &QListWidget::itemClicked, this, [this] {
         if (lstSortFiles->currentRow() >= 0)
             Command1[2]->setEnabled(true);
     });
-    connect(Command2[0], &QPushButton::clicked, this, &frmSort::start);
+    connect(Command1[2], &QPushButton::clicked, this, &frmSort::remove);
+    connectStart(Command2[0], [this] { return InvalidFile(); },
+        [this] {
+            if (setTempFiles())
+                StartSort();
+        });
     connect(Command2[1], &QPushButton::clicked, this, &QDialog::accept);
-}
-
-void frmSort::browse()
-{
-    txtSortFile->setText(chooseFile());
-    Command2[0]->setEnabled(true);
-}
-
-void frmSort::add()
-{
-    if (addChosenFile(lstSortFiles))
-        Command1[2]->setEnabled(true);
-    Command2[0]->setEnabled(true);
 }
 
 // Unlike Merge and Extract, Sort takes the current entry, and only while it is selected, and leaves the list's
@@ -88,15 +78,6 @@ void frmSort::remove()
         delete lstSortFiles->takeItem(row);
     Command1[2]->setEnabled(false);
     Command2[0]->setEnabled(true);
-}
-
-void frmSort::start()
-{
-    if (InvalidFile())
-        return;
-    Command2[0]->setEnabled(false);
-    if (setTempFiles())
-        StartSort();
 }
 
 bool frmSort::InvalidFile()

@@ -7,14 +7,7 @@
 #include <array>
 #include <cstddef>
 
-class QLabel;
-class QLineEdit;
-class QListWidget;
-class QPushButton;
-
 namespace quillmark {
-
-class StatusPanel;
 
 // The Sort and de-duplicate tool: the listed files are joined into "merglist.tmp" in the output's folder, then
 // sorted into the output without duplicate lines; the extra copies go to "duplist.tmp" beside it.
@@ -52,10 +45,7 @@ signals:
     void workFilesSet(const QString& mergeListPath, const QString& dupListPath);
 
 private:
-    void browse();
-    void add();
     void remove();
-    void start();
 
     std::size_t m_memoryBudget = 0;
     // The files of the latest Start, from setTempFiles.
