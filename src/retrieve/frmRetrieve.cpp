@@ -83,6 +83,7 @@ frmRetrieve::frmRetrieve(Platform& platform, QWidget* parent)
 {
     Frame2 = placed(new QGroupBox(QStringLiteral("Retrieve From"), this), QStringLiteral("Frame2"), 180, 60, 6435, 1995);
 
+    // Designed captions, "Seperated" included; keep them as they are.
     const char* const optionCaptions[] = { "Any Email Folder File", "HTML File or Web Page", "Enclosed With in <...>",
         "Seperated By Comma", "Count Number of Addresses in List" };
     const int optionPlaces[][4] = { { 300, 300, 2955, 255 }, { 300, 660, 2715, 255 }, { 300, 1020, 2655, 195 },

@@ -63,6 +63,7 @@ frmAbout::frmAbout(Platform& platform, const VersionNumbers& version, QWidget* p
     connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
 
     Label1 = makeLabel(QStringLiteral("Label1"), QStringLiteral("Quillmark"), 1080, 180, 1755, 195);
+    // Designed text, kept as it is on every platform.
     Label2 = makeLabel(QStringLiteral("Label2"), QStringLiteral("For Windows 95 or WindowNT"), 1080, 420, 3075, 195);
     lblVersion = makeLabel(QStringLiteral("lblVersion"), QStringLiteral("Version 1.0"), 2820, 180, 1335, 195);
 

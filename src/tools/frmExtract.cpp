@@ -18,6 +18,7 @@
 namespace quillmark {
 
 
+// Designed text: the title's trailing blank is deliberate; keep it.
 frmExtract::frmExtract(Platform& platform, QWidget* parent)
     : ToolWindow(platform, parent, QStringLiteral("Extract Address "), 6690, 4860)
 {

@@ -19,6 +19,7 @@ namespace quillmark {
 frmSplit::frmSplit(Platform& platform, QWidget* parent)
     : ToolWindow(platform, parent, QStringLiteral("Split Address List"), 6825, 4860)
 {
+    // Designed texts here and below ("splited", "Example:: " and its blank) are deliberate; keep them.
     Label1[0] = makeLabel(QStringLiteral("Label1_0"), QStringLiteral("File to be splited:"), 105, 135, 1515, 195);
     txtInputFile = makeTextBox(QStringLiteral("txtInputFile"), 105, 375, 5475, 285);
     Command1[0] = makeButton(QStringLiteral("Command1_0"), QStringLiteral("&Browse"), 5685, 375, 975, 315);
