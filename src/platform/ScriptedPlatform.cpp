@@ -62,7 +62,7 @@ QString ScriptedPlatform::chooseFile(QWidget*, const QStringList& filters, int f
 QDateTime ScriptedPlatform::now()
 {
     ++m_clockReadings;
-    const QDateTime reading = m_clock;
+    QDateTime reading = m_clock;
     m_clock = m_clock.addSecs(m_clockStep);
     return reading;
 }

@@ -85,7 +85,7 @@ frmMain::frmMain(Platform& platform, QWidget* parent)
 QString frmMain::helpPath()
 {
     const QString folder = m_platform.programFolder();
-    const QString besideProgram = folder + QLatin1Char('/') + QLatin1String(kHelpFileName);
+    QString besideProgram = folder + QLatin1Char('/') + QLatin1String(kHelpFileName);
     // Installed, the program lies in bin/ and the document in share/quillmark/ under the same prefix; in the build
     // tree the document is copied beside the program.
     const QString installed = folder + QLatin1Char('/') + QStringLiteral(QUILLMARK_HELP_FROM_PROGRAM)

@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+// The controls every tool window declares.
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -102,9 +103,9 @@ protected:
     // The file chooser of every file button (the window's CommonDialog1): the chosen path, "" when cancelled.
     QString chooseFile();
     // The file buttons of Merge, Extract, Sort and Split. Browse puts the chosen path in box; a cancel empties it.
-    // Add appends the chosen file to list and enables remove, which starts disabled. Remove takes the selected entry off list, leaves
-    // none selected or current and disables itself; a click on an entry enables it again. Where start is given,
-    // each of them enables it, even when cancelled.
+    // Add appends the chosen file to list and enables remove, which starts disabled. Remove takes the selected
+    // entry off list, leaves none selected or current and disables itself; a click on an entry enables it again.
+    // Where start is given, each of them enables it, even when cancelled.
     void connectBrowse(QPushButton* browse, QLineEdit* box, QPushButton* start = nullptr);
     void connectAdd(QPushButton* add, QListWidget* list, QPushButton* remove, QPushButton* start = nullptr);
     void connectRemoveSelected(QPushButton* remove, QListWidget* list, QPushButton* start = nullptr);

@@ -62,7 +62,7 @@ frmSplit::frmSplit(Platform& platform, QWidget* parent)
 
 QString frmSplit::outputFolder()
 {
-    const QString program = platform().programFolder();
+    QString program = platform().programFolder();
     const QFileInfo info(program);
     if (!program.isEmpty() && info.isDir() && info.isWritable())
         return program;

@@ -102,6 +102,32 @@ private slots:
         QVERIFY(platform.boxes().isEmpty());
     }
 
+    // The Sort window opened from the menu reports its work files; the main window deletes them at the end.
+    void exitDeletesTheWorkFilesOfASortRunFromTheMenu()
+    {
+        TempDir dir;
+        const QString input = QString::fromStdString(dir.write("a.txt", "b\r\na\r\n"));
+        ScriptedPlatform platform;
+        frmMain window(platform);
+        window.show();
+        whenModalOpens([&](QWidget& sort) {
+            platform.answerFile(input);
+            click(sort, "Command1_1");
+            fill(sort, "txtSortFile", QString::fromStdString(dir.file("sorted.txt")));
+            click(sort, "Command2_0");
+        });
+        window.mnuUtilityItems[4]->trigger();
+        QCOMPARE(readFile(dir.file("sorted.txt")), "a\r\nb\r\n");
+        QCOMPARE(window.state().sMergeListPath, QString::fromStdString(dir.file("merglist.tmp")));
+        QCOMPARE(window.state().sDupListPath, QString::fromStdString(dir.file("duplist.tmp")));
+        QVERIFY(QFile::exists(window.state().sMergeListPath));
+        window.mnuFileItems[0]->trigger();
+        QVERIFY(!QFile::exists(window.state().sMergeListPath));
+        QVERIFY(!QFile::exists(window.state().sDupListPath));
+        QCOMPARE(readFile(dir.file("sorted.txt")), "a\r\nb\r\n");
+        QVERIFY(platform.boxes().isEmpty());
+    }
+
     void exitWithoutASortRunShowsNothing()
     {
         ScriptedPlatform platform;
