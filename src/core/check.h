@@ -10,6 +10,8 @@ namespace quillmark::core {
 // Message-box style codes as the windows use them: buttons plus icon.
 enum BoxStyle : int {
     kOkOnly = 0,
+    kOkCancel = 1,
+    kYesNoCancel = 3,
     kYesNo = 4,
     kCritical = 16,
     kQuestion = 32,

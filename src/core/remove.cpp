@@ -19,7 +19,7 @@ std::optional<CheckFailure> checkRemove(const RemoveParams& params, const FileLo
     for (const std::string* path : { &params.listPath, &params.removePath }) {
         if (path->empty())
             return CheckFailure { "Invalid path or file name.", kExclamation, kRemoveCheckTitle, *path };
-        // The blank before the full stop is the window's own text.
+        // Designed text: the blank before the full stop is deliberate, the window's own; do not correct it.
         if (!exists(*path))
             return CheckFailure { "Invalid path or file name .", kExclamation, kRemoveCheckTitle, *path };
     }

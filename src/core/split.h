@@ -62,6 +62,7 @@ public:
 };
 
 // The title of the Split window's check box, and of its run-time error box (the per-file number included).
+// Designed titles: Split's boxes carry "Remove File" and "Extract File" on purpose; do not correct them.
 inline constexpr const char* kSplitCheckTitle = "Remove File";
 inline constexpr const char* kSplitErrorTitle = "Extract File";
 

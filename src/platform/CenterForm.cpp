@@ -20,4 +20,12 @@ void CenterForm(QWidget& window, Platform& platform)
     window.move(twipsToPixels(placement.left, dpiX), twipsToPixels(placement.top, dpiY));
 }
 
+void placeInTwips(QWidget& control, Platform& platform, int left, int top, int width, int height)
+{
+    const double dpiX = platform.logicalDpiX();
+    const double dpiY = platform.logicalDpiY();
+    control.setGeometry(twipsToPixels(left, dpiX), twipsToPixels(top, dpiY), twipsToPixels(width, dpiX),
+        twipsToPixels(height, dpiY));
+}
+
 } // namespace quillmark

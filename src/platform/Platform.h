@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "core/check.h"
+
 #include <QDateTime>
 #include <QSize>
 #include <QString>
@@ -10,40 +12,40 @@ class QWidget;
 
 namespace quillmark {
 
-// What the program keeps program-wide: the Sort tool's two work files, deleted when the program ends.
-struct ProgramState
+// The two parts of a message box's style code: its buttons and its icon.
+constexpr int boxButtons(int style)
 {
-    QString sMergeListPath;
-    QString sDupListPath;
-};
+    return style & 0x07;
+}
+constexpr int boxIcon(int style)
+{
+    return style & 0x70;
+}
 
-// Everything the windows need from the window system, the file system, the clock and program start.
+// Everything the windows need from the window system, the file system, the clock and the desktop.
 // QtPlatform is the real one; ScriptedPlatform answers from queues and records every call, for tests.
 class Platform
 {
 public:
     virtual ~Platform() = default;
 
-    // A modal message box. style: buttons (0 OK, 1 OK/Cancel, 3 Yes/No/Cancel, 4 Yes/No) plus icon (16 stop,
-    // 32 question, 48 exclamation, 64 information). A CR in text breaks the line. Returns the button pressed
-    // (1 OK, 2 Cancel, 6 Yes, 7 No).
+    // A modal message box. style: its buttons (core::kOkOnly, kOkCancel, kYesNoCancel, kYesNo) plus its icon
+    // (core::kCritical, kQuestion, kExclamation, kInformation). A CR in text breaks the line. Returns the button
+    // pressed as a core::BoxAnswer.
     virtual int messageBox(QWidget* parent, const QString& text, int style, const QString& title) = 0;
 
     // The modal file chooser: filters are "description|pattern" pairs as the windows give them, filterIndex
-    // the 1-based entry preselected. dialogType 1 is the open dialog (any name may be typed). Returns the full
-    // path, or "" when the user cancelled.
+    // the 1-based entry preselected. dialogType is the open dialog's code, 1, the one dialog the windows show
+    // (any name may be typed in it). Returns the full path, or "" when the user cancelled.
     virtual QString chooseFile(QWidget* parent, const QStringList& filters, int filterIndex, int dialogType) = 0;
 
-    // The application-wide busy pointer, and the pointer over one window.
+    // The application-wide busy pointer, and the pointer over one window. BusyPointer sets and resets them.
     virtual void setBusyPointer(bool busy) = 0;
     virtual void setWindowBusy(QWidget* window, bool busy) = 0;
 
     // The local date and time.
     virtual QDateTime now() = 0;
 
-    // Starts program with an argument list (never through a shell) and does not wait. On failure returns false
-    // with the system's description in error.
-    virtual bool startProgram(const QString& program, const QStringList& arguments, QString* error) = 0;
     // Opens a file in the desktop's default application for it. On failure returns false with a description.
     virtual bool openDocument(const QString& path, QString* error) = 0;
 
@@ -62,11 +64,43 @@ public:
     // The process's working directory.
     virtual QString currentDirectory() = 0;
     virtual bool setCurrentDirectory(const QString& path, QString* error) = 0;
+};
 
-    ProgramState& state() { return m_state; }
+// The busy pointer for as long as the guard lives: the application-wide one, or only the given window's. It goes
+// back to normal when the guard ends, on every path out of the scope, or earlier at release().
+class BusyPointer
+{
+public:
+    explicit BusyPointer(Platform& platform, QWidget* window = nullptr)
+        : m_platform(&platform)
+        , m_window(window)
+    {
+        set(true);
+    }
+    ~BusyPointer() { release(); }
+    BusyPointer(const BusyPointer&) = delete;
+    BusyPointer& operator=(const BusyPointer&) = delete;
+
+    // The normal pointer from here on; the guard does nothing more.
+    void release()
+    {
+        if (!m_platform)
+            return;
+        set(false);
+        m_platform = nullptr;
+    }
 
 private:
-    ProgramState m_state;
+    void set(bool busy)
+    {
+        if (m_window)
+            m_platform->setWindowBusy(m_window, busy);
+        else
+            m_platform->setBusyPointer(busy);
+    }
+
+    Platform* m_platform;
+    QWidget* m_window;
 };
 
 } // namespace quillmark

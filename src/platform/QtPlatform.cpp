@@ -41,46 +41,58 @@ QString qtNameFilter(const QString& entry)
     return label + QStringLiteral(" (") + pattern + QLatin1Char(')');
 }
 
+namespace {
+
+QMessageBox::Icon iconOf(int style)
+{
+    switch (boxIcon(style)) {
+    case core::kCritical:
+        return QMessageBox::Critical;
+    case core::kQuestion:
+        return QMessageBox::Question;
+    case core::kExclamation:
+        return QMessageBox::Warning;
+    case core::kInformation:
+        return QMessageBox::Information;
+    default:
+        return QMessageBox::NoIcon;
+    }
+}
+
+// A box's buttons in order, each with the answer it gives.
+struct Choice
+{
+    QMessageBox::StandardButton button;
+    int answer;
+};
+
+QList<Choice> choicesOf(int style)
+{
+    const Choice ok { QMessageBox::Ok, core::kAnswerOk };
+    const Choice cancel { QMessageBox::Cancel, core::kAnswerCancel };
+    const Choice yes { QMessageBox::Yes, core::kAnswerYes };
+    const Choice no { QMessageBox::No, core::kAnswerNo };
+    switch (boxButtons(style)) {
+    case core::kOkCancel:
+        return { ok, cancel };
+    case core::kYesNoCancel:
+        return { yes, no, cancel };
+    case core::kYesNo:
+        return { yes, no };
+    default:
+        return { ok };
+    }
+}
+
+} // namespace
+
 int QtPlatform::messageBox(QWidget* parent, const QString& text, int style, const QString& title)
 {
     QMessageBox box(parent);
     box.setWindowTitle(title);
     box.setText(boxText(text));
-    switch (style & 0x70) {
-    case 16:
-        box.setIcon(QMessageBox::Critical);
-        break;
-    case 32:
-        box.setIcon(QMessageBox::Question);
-        break;
-    case 48:
-        box.setIcon(QMessageBox::Warning);
-        break;
-    case 64:
-        box.setIcon(QMessageBox::Information);
-        break;
-    default:
-        box.setIcon(QMessageBox::NoIcon);
-    }
-    struct Choice
-    {
-        QMessageBox::StandardButton button;
-        int answer;
-    };
-    QList<Choice> choices;
-    switch (style & 0x7) {
-    case 1:
-        choices = { { QMessageBox::Ok, 1 }, { QMessageBox::Cancel, 2 } };
-        break;
-    case 3:
-        choices = { { QMessageBox::Yes, 6 }, { QMessageBox::No, 7 }, { QMessageBox::Cancel, 2 } };
-        break;
-    case 4:
-        choices = { { QMessageBox::Yes, 6 }, { QMessageBox::No, 7 } };
-        break;
-    default:
-        choices = { { QMessageBox::Ok, 1 } };
-    }
+    box.setIcon(iconOf(style));
+    const QList<Choice> choices = choicesOf(style);
     QMessageBox::StandardButtons buttons;
     for (const auto& choice : choices)
         buttons |= choice.button;
@@ -97,10 +109,8 @@ int QtPlatform::messageBox(QWidget* parent, const QString& text, int style, cons
     return choices.last().answer;
 }
 
-QString QtPlatform::chooseFile(QWidget* parent, const QStringList& filters, int filterIndex, int dialogType)
+QString QtPlatform::chooseFile(QWidget* parent, const QStringList& filters, int filterIndex, int /*dialogType*/)
 {
-    if (dialogType != 1)
-        return {};
     QStringList nameFilters;
     for (const auto& entry : filters)
         nameFilters << qtNameFilter(entry);
@@ -142,19 +152,6 @@ void QtPlatform::setWindowBusy(QWidget* window, bool busy)
 QDateTime QtPlatform::now()
 {
     return QDateTime::currentDateTime();
-}
-
-bool QtPlatform::startProgram(const QString& program, const QStringList& arguments, QString* error)
-{
-    QProcess process;
-    process.setProgram(program);
-    process.setArguments(arguments);
-    process.setStandardInputFile(QProcess::nullDevice());
-    if (process.startDetached())
-        return true;
-    if (error)
-        *error = process.errorString();
-    return false;
 }
 
 bool QtPlatform::openDocument(const QString& path, QString* error)

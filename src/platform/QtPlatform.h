@@ -5,7 +5,7 @@
 
 namespace quillmark {
 
-// The real platform: Qt's message box, file dialog, override cursor, clock and process start.
+// The real platform: Qt's message box, file dialog, override cursor and clock, and the desktop's opener.
 class QtPlatform : public Platform
 {
 public:
@@ -14,7 +14,6 @@ public:
     void setBusyPointer(bool busy) override;
     void setWindowBusy(QWidget* window, bool busy) override;
     QDateTime now() override;
-    bool startProgram(const QString& program, const QStringList& arguments, QString* error) override;
     bool openDocument(const QString& path, QString* error) override;
     bool isExistingFile(const QString& path) override;
     QString programFolder() override;

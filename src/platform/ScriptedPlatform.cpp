@@ -4,9 +4,15 @@
 #include "core/files.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QtGlobal>
 
 namespace quillmark {
+
+ScriptedPlatform::ScriptedPlatform()
+    : m_currentDirectory(QDir::currentPath())
+{
+}
 
 void ScriptedPlatform::setClock(const QDateTime& start, int stepSeconds)
 {
@@ -24,7 +30,6 @@ void ScriptedPlatform::clearRecords()
 {
     m_boxes.clear();
     m_choosers.clear();
-    m_started.clear();
     m_documents.clear();
     m_pointer.clear();
     m_windowPointer.clear();
@@ -36,17 +41,12 @@ int ScriptedPlatform::messageBox(QWidget*, const QString& text, int style, const
     m_boxes.append({ text, style, title });
     if (!m_boxAnswers.isEmpty())
         return m_boxAnswers.dequeue();
-    switch (style & 0x7) {
-    case 0:
-        return 1;
-    case 1:
-    case 3:
-        qWarning("ScriptedPlatform: no answer queued for the box \"%s\"", qPrintable(text));
-        return 2;
-    default:
-        qWarning("ScriptedPlatform: no answer queued for the box \"%s\"", qPrintable(text));
-        return 7;
-    }
+    const int buttons = boxButtons(style);
+    if (buttons == core::kOkOnly)
+        return core::kAnswerOk;
+    qWarning("ScriptedPlatform: no answer queued for the box \"%s\"", qPrintable(text));
+    // Unanswered, the box answers as its last button does.
+    return buttons == core::kOkCancel || buttons == core::kYesNoCancel ? core::kAnswerCancel : core::kAnswerNo;
 }
 
 QString ScriptedPlatform::chooseFile(QWidget*, const QStringList& filters, int filterIndex, int dialogType)
@@ -62,28 +62,16 @@ QString ScriptedPlatform::chooseFile(QWidget*, const QStringList& filters, int f
 QDateTime ScriptedPlatform::now()
 {
     ++m_clockReadings;
-    const QDateTime reading = m_clock;
+    QDateTime reading = m_clock;
     m_clock = m_clock.addSecs(m_clockStep);
     return reading;
-}
-
-bool ScriptedPlatform::startProgram(const QString& program, const QStringList& arguments, QString* error)
-{
-    m_started.append({ program, arguments });
-    if (!m_startFailures.isEmpty()) {
-        const QString description = m_startFailures.dequeue();
-        if (error)
-            *error = description;
-        return false;
-    }
-    return true;
 }
 
 bool ScriptedPlatform::openDocument(const QString& path, QString* error)
 {
     m_documents.append(path);
-    if (!m_startFailures.isEmpty()) {
-        const QString description = m_startFailures.dequeue();
+    if (!m_openFailures.isEmpty()) {
+        const QString description = m_openFailures.dequeue();
         if (error)
             *error = description;
         return false;
@@ -101,13 +89,17 @@ bool ScriptedPlatform::isExistingFile(const QString& path)
 
 QString ScriptedPlatform::currentDirectory()
 {
-    return QDir::currentPath();
+    return m_currentDirectory;
 }
 
 bool ScriptedPlatform::setCurrentDirectory(const QString& path, QString* error)
 {
-    if (QDir::setCurrent(path))
+    // A relative path is taken from the directory at hand, as the system takes it.
+    const QString target = QDir::cleanPath(QDir(m_currentDirectory).absoluteFilePath(path));
+    if (QFileInfo(target).isDir()) {
+        m_currentDirectory = target;
         return true;
+    }
     if (error)
         *error = path + QStringLiteral(": No such file or directory");
     return false;

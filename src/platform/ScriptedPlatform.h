@@ -11,8 +11,9 @@
 
 namespace quillmark {
 
-// A platform for tests: every box, chooser, pointer change, program start and clock reading is recorded, and
-// boxes and choosers are answered from queues, so a test never waits on a modal dialog.
+// A platform for tests: every box, chooser, pointer change, opened document and clock reading is recorded, and
+// boxes and choosers are answered from queues, so a test never waits on a modal dialog. Its working directory is
+// its own: the process's stays where it is.
 class ScriptedPlatform : public Platform
 {
 public:
@@ -28,19 +29,14 @@ public:
         int filterIndex;
         int dialogType;
     };
-    struct Started
-    {
-        QString program;
-        QStringList arguments;
-    };
 
     // Answers. A box whose buttons offer a choice needs a queued answer: without one it answers as its last
     // button does and warns, which fails a test run with failOnWarning. An OK-only box answers OK by itself.
     void answerBox(int answer) { m_boxAnswers.enqueue(answer); }
     // The next chooser returns path; "" is a cancel. A chooser without a queued answer cancels and warns.
     void answerFile(const QString& path) { m_fileAnswers.enqueue(path); }
-    // The next program start (or document opening) fails with this description.
-    void failNextStart(const QString& description) { m_startFailures.enqueue(description); }
+    // The next document opening fails with this description.
+    void failNextOpen(const QString& description) { m_openFailures.enqueue(description); }
 
     // The clock: starts at a fixed moment and moves on by step seconds after every reading.
     void setClock(const QDateTime& start, int stepSeconds = 0);
@@ -50,10 +46,11 @@ public:
     // Overrides the real path check for these paths.
     void setExisting(const QString& path, bool exists) { m_existing.insert(path, exists); }
 
+    ScriptedPlatform();
+
     // Records.
     const QList<Box>& boxes() const { return m_boxes; }
     const QList<Chooser>& choosers() const { return m_choosers; }
-    const QList<Started>& started() const { return m_started; }
     const QStringList& openedDocuments() const { return m_documents; }
     // Each change of the application-wide pointer: true busy, false normal.
     const QList<bool>& pointerChanges() const { return m_pointer; }
@@ -68,7 +65,6 @@ public:
     void setBusyPointer(bool busy) override { m_pointer.append(busy); }
     void setWindowBusy(QWidget* window, bool busy) override { m_windowPointer.append({ window, busy }); }
     QDateTime now() override;
-    bool startProgram(const QString& program, const QStringList& arguments, QString* error) override;
     bool openDocument(const QString& path, QString* error) override;
     bool isExistingFile(const QString& path) override;
     QString programFolder() override { return m_programFolder; }
@@ -82,10 +78,9 @@ public:
 private:
     QQueue<int> m_boxAnswers;
     QQueue<QString> m_fileAnswers;
-    QQueue<QString> m_startFailures;
+    QQueue<QString> m_openFailures;
     QList<Box> m_boxes;
     QList<Chooser> m_choosers;
-    QList<Started> m_started;
     QStringList m_documents;
     QList<bool> m_pointer;
     QList<QPair<QWidget*, bool>> m_windowPointer;
@@ -97,6 +92,8 @@ private:
     double m_dpi = 96.0;
     QString m_programFolder = QStringLiteral("/opt/quillmark/bin");
     QString m_documentsFolder = QStringLiteral("/home/user/Documents");
+    // Starts where the process is; only setCurrentDirectory moves it.
+    QString m_currentDirectory;
 };
 
 } // namespace quillmark

@@ -9,7 +9,6 @@
 #include "core/scan_mail.h"
 #include "platform/Paths.h"
 #include "platform/Platform.h"
-#include "services/clsFileController.h"
 #include "tools/StatusPanel.h"
 
 #include <QCheckBox>
@@ -18,7 +17,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -78,81 +76,35 @@ private:
     StatusPanel* m_caption;
     StatusPanel* m_bar;
 };
-
-// A check box or option button keeps its designed place; where the desktop's font needs more room than the
-// design gives, it grows to the right and about its designed middle line.
-void fitCaption(QAbstractButton* button)
-{
-    const QSize needed = button->sizeHint();
-    QRect place = button->geometry();
-    if (needed.width() > place.width())
-        place.setWidth(needed.width());
-    if (needed.height() > place.height()) {
-        const int middle = place.center().y();
-        place.setHeight(needed.height());
-        place.moveTop(middle - needed.height() / 2);
-    }
-    button->setGeometry(place);
-}
-
-// A command button keeps its designed middle and grows to both sides when its caption needs more room.
-void fitButton(QPushButton* button)
-{
-    QString caption = button->text();
-    caption.remove(QLatin1Char('&'));
-    const int needed = button->fontMetrics().horizontalAdvance(caption) + 12;
-    QRect place = button->geometry();
-    if (needed > place.width()) {
-        const int middle = place.center().x();
-        place.setWidth(needed);
-        place.moveLeft(middle - needed / 2);
-        button->setGeometry(place);
-    }
-}
-
-// A frame grows to the right to hold what grew inside it.
-void fitAround(QWidget* frame)
-{
-    int right = 0;
-    for (const QWidget* child : frame->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        right = std::max(right, child->geometry().right());
-    if (right + 6 > frame->width())
-        frame->resize(right + 6, frame->height());
-}
 } // namespace
 
 frmRetrieve::frmRetrieve(Platform& platform, QWidget* parent)
     : ToolWindow(platform, parent, QStringLiteral("Retrieve Email Address"), 6690, 4215)
 {
-    Frame2 = new QGroupBox(QStringLiteral("Retrieve From"), this);
-    Frame2->setObjectName(QStringLiteral("Frame2"));
-    place(Frame2, 180, 60, 6435, 1995);
+    Frame2 = placed(new QGroupBox(QStringLiteral("Retrieve From"), this), QStringLiteral("Frame2"), 180, 60, 6435, 1995);
 
+    // Designed captions, "Seperated" included; keep them as they are.
     const char* const optionCaptions[] = { "Any Email Folder File", "HTML File or Web Page", "Enclosed With in <...>",
         "Seperated By Comma", "Count Number of Addresses in List" };
     const int optionPlaces[][4] = { { 300, 300, 2955, 255 }, { 300, 660, 2715, 255 }, { 300, 1020, 2655, 195 },
         { 300, 1320, 2595, 195 }, { 300, 1620, 2775, 255 } };
     for (int i = 0; i < 5; ++i) {
-        Option1[i] = new QRadioButton(QString::fromLatin1(optionCaptions[i]), Frame2);
-        Option1[i]->setObjectName(QStringLiteral("Option1_%1").arg(i));
-        place(Option1[i], optionPlaces[i][0], optionPlaces[i][1], optionPlaces[i][2], optionPlaces[i][3]);
-        fitCaption(Option1[i]);
+        Option1[i] = placed(new QRadioButton(QString::fromLatin1(optionCaptions[i]), Frame2),
+            QStringLiteral("Option1_%1").arg(i), optionPlaces[i][0], optionPlaces[i][1], optionPlaces[i][2],
+            optionPlaces[i][3]);
+        fitCaption(Option1[i], CaptionFit::Grow);
     }
     Option1[0]->setChecked(true);
 
-    Frame1 = new QGroupBox(Frame2);
-    Frame1->setObjectName(QStringLiteral("Frame1"));
-    place(Frame1, 3120, 120, 3195, 435);
-    Check1[0] = new QCheckBox(QStringLiteral("From Field"), Frame1);
-    Check1[1] = new QCheckBox(QStringLiteral("Reply-To Field"), Frame1);
-    place(Check1[0], 240, 180, 1095, 195);
-    place(Check1[1], 1620, 180, 1395, 195);
+    Frame1 = placed(new QGroupBox(Frame2), QStringLiteral("Frame1"), 3120, 120, 3195, 435);
+    Check1[0] = placed(new QCheckBox(QStringLiteral("From Field"), Frame1), QStringLiteral("Check1_0"), 240, 180, 1095, 195);
+    Check1[1]
+        = placed(new QCheckBox(QStringLiteral("Reply-To Field"), Frame1), QStringLiteral("Check1_1"), 1620, 180, 1395, 195);
     for (int i = 0; i < 2; ++i) {
-        Check1[i]->setObjectName(QStringLiteral("Check1_%1").arg(i));
         Check1[i]->setChecked(true);
-        fitCaption(Check1[i]);
+        fitCaption(Check1[i], CaptionFit::Grow);
     }
-    fitAround(Frame1);
+    growToHold(Frame1);
 
     Command1[0] = makeButton(QStringLiteral("Command1_0"), QStringLiteral("&Input File"), 120, 2220, 1335, 315);
     txtInputFile = makeTextBox(QStringLiteral("txtInputFile"), 1560, 2220, 5055, 315);
@@ -162,15 +114,14 @@ frmRetrieve::frmRetrieve(Platform& platform, QWidget* parent)
     Command2[0] = makeButton(QStringLiteral("Command2_0"), QStringLiteral("&Start"), 4380, 3420, 1155, 315);
     Command2[1] = makeButton(QStringLiteral("Command2_1"), QStringLiteral("&Close"), 5580, 3420, 1035, 315);
     for (QPushButton* button : { Command1[0], Command1[1], Command2[2], Command2[0], Command2[1] })
-        fitButton(button);
+        fitCaption(button, CaptionFit::Grow);
     SSPanel1[0] = makePanel(QStringLiteral("SSPanel1_0"), 0, 3945, 2175, 270);
     SSPanel1[1] = makePanel(QStringLiteral("SSPanel1_1"), 2220, 3960, 4455, 255);
     SSPanel1[1]->setBarStyle(1);
     // Below the option frame, in the free left end of the button row: no designed control moves for it.
-    chkAddressesOnly = new QCheckBox(QStringLiteral("Addresses only"), this);
-    chkAddressesOnly->setObjectName(QStringLiteral("chkAddressesOnly"));
-    place(chkAddressesOnly, 180, 3450, 1575, 255);
-    fitCaption(chkAddressesOnly);
+    chkAddressesOnly = placed(
+        new QCheckBox(QStringLiteral("Addresses only"), this), QStringLiteral("chkAddressesOnly"), 180, 3450, 1575, 255);
+    fitCaption(chkAddressesOnly, CaptionFit::Grow);
     setTabOrder({ Option1[0], Check1[0], Check1[1], Option1[1], Option1[2], Option1[3], Option1[4], Command1[0],
         txtInputFile, Command1[1], txtOutputFile, Command2[2], Command2[0], Command2[1], chkAddressesOnly });
 
@@ -201,8 +152,7 @@ void frmRetrieve::Option1_Click(int index)
 
 void frmRetrieve::Command1_Click(int index)
 {
-    clsFileController fileController(platform());
-    const QString path = fileController.GetFileName(this, 1);
+    const QString path = chooseFile();
     if (!path.isEmpty())
         (index == 0 ? txtInputFile : txtOutputFile)->setText(path);
     Command2[2]->setEnabled(true);
@@ -212,15 +162,15 @@ void frmRetrieve::Command2_Click(int index)
 {
     switch (index) {
     case 0: {
-        const auto exists = [this](const std::string& path) { return platform().isExistingFile(pathText(path)); };
+        const core::FileLookup exists = fileLookup();
         const std::string input = pathBytes(txtInputFile->text());
         const auto failure = Option1[4]->isChecked() ? core::checkAddressCount({ input }, exists)
                                                      : core::checkScan(input, pathBytes(txtOutputFile->text()), exists);
-        if (failure) {
-            showCheckFailure(*failure);
+        if (showCheckFailure(failure))
             return;
-        }
         Command2[0]->setEnabled(false);
+        // The pointer over this window is busy for the run, until its last box is closed.
+        const BusyPointer busy(platform(), this);
         startRetrieve();
         break;
     }
@@ -268,7 +218,6 @@ void frmRetrieve::showBox(const QString& text, int style)
 
 void frmRetrieve::beginScan()
 {
-    platform().setWindowBusy(this, true);
     SSPanel1[0]->setCaption(QString());
 }
 
@@ -277,13 +226,11 @@ void frmRetrieve::endScan(const QString& caption)
     SSPanel1[0]->setCaption(caption);
     SSPanel1[1]->setPercent(0);
     showBox(QString::fromLatin1(core::kRetrieveDoneText), core::kOkOnly);
-    platform().setWindowBusy(this, false);
 }
 
 void frmRetrieve::failRun(const core::RunError& error)
 {
     showRunError(kTitle, error);
-    platform().setWindowBusy(this, false);
 }
 
 void frmRetrieve::RetrieveEmailFile()
@@ -295,7 +242,6 @@ void frmRetrieve::RetrieveEmailFile()
     params.takeReplyTo = Check1[1]->isChecked();
     params.addressesOnly = chkAddressesOnly->isChecked();
     // The caption is emptied only once the files are open (the phase the scan reports).
-    platform().setWindowBusy(this, true);
     Panels panels(SSPanel1[0], SSPanel1[1]);
     const auto result = runInBackground<core::MailScanResult>(panels, [params](core::ProgressSink& progress) {
         ThinnedPercent thinned(progress);
@@ -353,7 +299,6 @@ void frmRetrieve::CountAddress()
 {
     const core::AddressCountParams params { pathBytes(txtInputFile->text()) };
     // The caption keeps the previous run's text until the first running count replaces it.
-    platform().setWindowBusy(this, true);
     Panels panels(SSPanel1[0], SSPanel1[1]);
     const auto result = runInBackground<core::AddressCountResult>(
         panels, [params](core::ProgressSink& progress) { return core::runAddressCount(params, progress); });
@@ -361,7 +306,6 @@ void frmRetrieve::CountAddress()
         return failRun(*result.error);
     SSPanel1[0]->setCaption(QString::fromStdString(core::addressCountCaption(result.count)));
     showBox(QString::fromLatin1(core::kCountDoneText), core::kOkOnly);
-    platform().setWindowBusy(this, false);
 }
 
 } // namespace quillmark

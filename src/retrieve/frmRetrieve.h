@@ -7,13 +7,9 @@
 
 class QCheckBox;
 class QGroupBox;
-class QLineEdit;
-class QPushButton;
 class QRadioButton;
 
 namespace quillmark {
-
-class StatusPanel;
 
 // The Retrieve window: collects addresses from a mail folder's From and Reply-To lines, from the MAILTO links
 // of a page, from text in <...> or from comma-separated text into a new list, or counts the items of a list.
@@ -54,7 +50,7 @@ private:
     void Command1_Click(int index);
     void Command2_Click(int index);
 
-    // The start and end of the scan run frame shared by the four scans.
+    // The start and end of the scan run frame shared by the four scans (the pointer is the Start button's).
     void beginScan();
     void endScan(const QString& caption);
     void failRun(const core::RunError& error);

@@ -18,8 +18,6 @@ CommonDialog::CommonDialog(Platform& platform, QWidget* window)
 
 bool CommonDialog::setAction(int nType)
 {
-    if (nType != 1)
-        return false;
     const QStringList parts = Filter.split(QLatin1Char('|'));
     QStringList entries;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2)

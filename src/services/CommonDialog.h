@@ -24,8 +24,8 @@ public:
     QString Filter;
     int FilterIndex = 1;
 
-    // Setting the action shows the dialog (1: open). Returns false when the user cancelled and CancelError is
-    // set, or when the action is not one the dialog offers; filename then stays as it was.
+    // Setting the action shows the dialog; the windows' one action is 1, the open dialog. Returns false when the
+    // user cancelled and CancelError is set; filename then stays as it was.
     bool setAction(int nType);
 
 private:

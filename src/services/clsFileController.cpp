@@ -51,13 +51,13 @@ QString clsFileController::GetFileName(QWidget* frmForm, int nType)
 QByteArray clsFileController::openTextFile(const QString& sFileName)
 {
     const std::string path = pathBytes(sFileName);
-    m_platform.setBusyPointer(true);
+    BusyPointer busy(m_platform);
     // Non-blocking, so that a FIFO's name does not hang the program waiting for a writer.
     int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0 && errno == ENOENT)
         fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) {
-        showFailure(sFileName, errno, kOpenTitle);
+        showFailure(busy, sFileName, errno, kOpenTitle);
         return {};
     }
 
@@ -87,10 +87,9 @@ QByteArray clsFileController::openTextFile(const QString& sFileName)
     }
     ::close(fd);
     if (failure != 0) {
-        showFailure(sFileName, failure, kOpenTitle);
+        showFailure(busy, sFileName, failure, kOpenTitle);
         return {};
     }
-    m_platform.setBusyPointer(false);
     return text;
 }
 
@@ -105,10 +104,10 @@ void clsFileController::saveTextFile(const QString& sFileName, const QByteArray&
     }
 
     const std::string path = pathBytes(sFileName);
-    m_platform.setBusyPointer(true);
+    BusyPointer busy(m_platform);
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) {
-        showFailure(sFileName, errno, kSaveTitle);
+        showFailure(busy, sFileName, errno, kSaveTitle);
         return;
     }
     const char* data = sText.constData();
@@ -128,17 +127,15 @@ void clsFileController::saveTextFile(const QString& sFileName, const QByteArray&
     // A full disk or a network file system may report the lost write only here.
     if (::close(fd) != 0 && failure == 0 && errno != EINTR)
         failure = errno;
-    if (failure != 0) {
-        showFailure(sFileName, failure, kSaveTitle);
-        return;
-    }
-    m_platform.setBusyPointer(false);
+    if (failure != 0)
+        showFailure(busy, sFileName, failure, kSaveTitle);
 }
 
-void clsFileController::showFailure(const QString& sFileName, int code, const QString& title)
+void clsFileController::showFailure(BusyPointer& busy, const QString& sFileName, int code, const QString& title)
 {
     const core::RunError error { pathBytes(sFileName), std::error_code(code, std::generic_category()) };
-    m_platform.setBusyPointer(false);
+    // The box shows the normal pointer.
+    busy.release();
     m_platform.messageBox(QApplication::activeWindow(), pathText(error.message()), core::kExclamation, title);
 }
 

@@ -8,6 +8,7 @@ class QWidget;
 
 namespace quillmark {
 
+class BusyPointer;
 class Platform;
 
 // The file chooser every file button uses, and the whole-file text services. It keeps no state between calls.
@@ -39,7 +40,8 @@ public:
     void saveTextFile(const QString& sFileName, const QByteArray& sText);
 
 private:
-    void showFailure(const QString& sFileName, int code, const QString& title);
+    // The system's description of code under title, once the busy pointer is back to normal.
+    void showFailure(BusyPointer& busy, const QString& sFileName, int code, const QString& title);
 
     Platform& m_platform;
 };

@@ -12,7 +12,6 @@
 #include <QPalette>
 #include <QPushButton>
 
-#include <algorithm>
 
 namespace quillmark {
 
@@ -64,6 +63,7 @@ frmAbout::frmAbout(Platform& platform, const VersionNumbers& version, QWidget* p
     connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
 
     Label1 = makeLabel(QStringLiteral("Label1"), QStringLiteral("Quillmark"), 1080, 180, 1755, 195);
+    // Designed text, kept as it is on every platform.
     Label2 = makeLabel(QStringLiteral("Label2"), QStringLiteral("For Windows 95 or WindowNT"), 1080, 420, 3075, 195);
     lblVersion = makeLabel(QStringLiteral("lblVersion"), QStringLiteral("Version 1.0"), 2820, 180, 1335, 195);
 
@@ -81,16 +81,14 @@ frmAbout::frmAbout(Platform& platform, const VersionNumbers& version, QWidget* p
 
     CenterForm(*this, platform);
     lblVersion->setText(versionCaption(version));
-    lblVersion->resize(std::max(lblVersion->width(), lblVersion->sizeHint().width()), lblVersion->height());
+    // The designed boxes were measured for a smaller font: a caption grows down and right, never clipped.
+    fitLabels(*this, CaptionFit::Grow);
     btnOk->setFocus();
 }
 
 void frmAbout::place(QWidget* control, int left, int top, int width, int height)
 {
-    const double dpiX = m_platform.logicalDpiX();
-    const double dpiY = m_platform.logicalDpiY();
-    control->setGeometry(twipsToPixels(left, dpiX), twipsToPixels(top, dpiY), twipsToPixels(width, dpiX),
-        twipsToPixels(height, dpiY));
+    placeInTwips(*control, m_platform, left, top, width, height);
 }
 
 QLabel* frmAbout::makeLabel(const QString& name, const QString& caption, int left, int top, int width, int height)
@@ -99,9 +97,6 @@ QLabel* frmAbout::makeLabel(const QString& name, const QString& caption, int lef
     label->setObjectName(name);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     place(label, left, top, width, height);
-    // The designed boxes were measured for a smaller font: a caption grows down and right, never clipped.
-    const QSize needed = label->sizeHint();
-    label->resize(std::max(label->width(), needed.width()), std::max(label->height(), needed.height()));
     return label;
 }
 

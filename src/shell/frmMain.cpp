@@ -15,10 +15,11 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QFile>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
+
+#include <memory>
 
 namespace quillmark {
 
@@ -27,6 +28,17 @@ namespace {
         "Misce&llaneous Retrieve" };
     const char* const kHelpCaptions[] = { "&Contents", "-", "&About Quillmark" };
     constexpr const char* kHelpFileName = "qmk.html";
+
+    // The items of menu, one for each caption ("-" is a separator), named name_0, name_1, ... as designed.
+    template <std::size_t N>
+    void addItems(QMenu* menu, const char* const (&captions)[N], const QString& name, std::array<QAction*, N>& items)
+    {
+        for (std::size_t i = 0; i < N; ++i) {
+            const QString caption = QString::fromLatin1(captions[i]);
+            items[i] = caption == QLatin1String("-") ? menu->addSeparator() : menu->addAction(caption);
+            items[i]->setObjectName(name + QStringLiteral("_%1").arg(i));
+        }
+    }
 }
 
 frmMain::frmMain(Platform& platform, QWidget* parent)
@@ -45,24 +57,13 @@ frmMain::frmMain(Platform& platform, QWidget* parent)
 
     mnuUtility = menuBar()->addMenu(QStringLiteral("&Utility"));
     mnuUtility->setObjectName(QStringLiteral("mnuUtility"));
-    for (int i = 0; i < 7; ++i) {
-        QAction* item = QString::fromLatin1(kUtilityCaptions[i]) == QLatin1String("-")
-            ? mnuUtility->addSeparator()
-            : mnuUtility->addAction(QString::fromLatin1(kUtilityCaptions[i]));
-        item->setObjectName(QStringLiteral("mnuUtilityItems_%1").arg(i));
-        connect(item, &QAction::triggered, this, [this, i] { openUtility(i); });
-        mnuUtilityItems[i] = item;
-    }
+    addItems(mnuUtility, kUtilityCaptions, QStringLiteral("mnuUtilityItems"), mnuUtilityItems);
+    for (int i = 0; i < int(mnuUtilityItems.size()); ++i)
+        connect(mnuUtilityItems[i], &QAction::triggered, this, [this, i] { openUtility(i); });
 
     mnuHelp = menuBar()->addMenu(QStringLiteral("&Help"));
     mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
-    for (int i = 0; i < 3; ++i) {
-        QAction* item = QString::fromLatin1(kHelpCaptions[i]) == QLatin1String("-")
-            ? mnuHelp->addSeparator()
-            : mnuHelp->addAction(QString::fromLatin1(kHelpCaptions[i]));
-        item->setObjectName(QStringLiteral("mnuHelpItems_%1").arg(i));
-        mnuHelpItems[i] = item;
-    }
+    addItems(mnuHelp, kHelpCaptions, QStringLiteral("mnuHelpItems"), mnuHelpItems);
     connect(mnuHelpItems[0], &QAction::triggered, this, &frmMain::showHelpContents);
     connect(mnuHelpItems[2], &QAction::triggered, this, [this] {
         frmAbout window(m_platform, this);
@@ -84,7 +85,7 @@ frmMain::frmMain(Platform& platform, QWidget* parent)
 QString frmMain::helpPath()
 {
     const QString folder = m_platform.programFolder();
-    const QString besideProgram = folder + QLatin1Char('/') + QLatin1String(kHelpFileName);
+    QString besideProgram = folder + QLatin1Char('/') + QLatin1String(kHelpFileName);
     // Installed, the program lies in bin/ and the document in share/quillmark/ under the same prefix; in the build
     // tree the document is copied beside the program.
     const QString installed = folder + QLatin1Char('/') + QStringLiteral(QUILLMARK_HELP_FROM_PROGRAM)
@@ -98,45 +99,42 @@ void frmMain::showHelpContents()
 {
     QString error;
     if (!m_platform.openDocument(helpPath(), &error))
-        m_platform.messageBox(this, error, 48, QStringLiteral("Quillmark"));
+        m_platform.messageBox(this, error, core::kExclamation, QStringLiteral("Quillmark"));
+}
+
+std::unique_ptr<QDialog> frmMain::makeUtility(int index)
+{
+    switch (index) {
+    case 0:
+        return std::make_unique<frmRemove>(m_platform, this);
+    case 1:
+        return std::make_unique<frmMerge>(m_platform, this);
+    case 2:
+        return std::make_unique<frmSplit>(m_platform, this);
+    case 3:
+        return std::make_unique<frmExtract>(m_platform, this);
+    case 4: {
+        auto sort = std::make_unique<frmSort>(m_platform, this);
+        m_state.follow(*sort);
+        return sort;
+    }
+    case 6:
+        return std::make_unique<frmRetrieve>(m_platform, this);
+    default:
+        return nullptr; // the separator
+    }
 }
 
 void frmMain::openUtility(int index)
 {
     // A fresh window each time, so every opening starts from its designed contents.
-    auto show = [this](auto&& window) { window.exec(); };
-    switch (index) {
-    case 0:
-        show(frmRemove(m_platform, this));
-        break;
-    case 1:
-        show(frmMerge(m_platform, this));
-        break;
-    case 2:
-        show(frmSplit(m_platform, this));
-        break;
-    case 3:
-        show(frmExtract(m_platform, this));
-        break;
-    case 4:
-        show(frmSort(m_platform, this));
-        break;
-    case 6:
-        show(frmRetrieve(m_platform, this));
-        break;
-    default:
-        break; // the separator
-    }
+    if (const std::unique_ptr<QDialog> window = makeUtility(index))
+        window->exec();
 }
 
 void frmMain::closeEvent(QCloseEvent* event)
 {
-    // Failures are of no interest here: an empty path, a file the sorter never wrote, one already gone.
-    const ProgramState& state = m_platform.state();
-    if (!state.sMergeListPath.isEmpty())
-        QFile::remove(state.sMergeListPath);
-    if (!state.sDupListPath.isEmpty())
-        QFile::remove(state.sDupListPath);
+    m_state.removeWorkFiles();
     event->accept();
 }
 

@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "shell/ProgramState.h"
+
 #include <QMainWindow>
 
 #include <array>
+#include <memory>
 
 class QAction;
+class QDialog;
 class QMenu;
 
 namespace quillmark {
@@ -25,6 +29,9 @@ public:
     // Help, Contents (and F1): opens the help document in the desktop's viewer.
     void showHelpContents();
 
+    // The Sort tool's work files of this run of the program.
+    ProgramState& state() { return m_state; }
+
     QMenu* mnuFile = nullptr;
     QMenu* mnuUtility = nullptr;
     QMenu* mnuHelp = nullptr;
@@ -36,9 +43,12 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The tool window of a Utility item, made afresh; none for the separator.
+    std::unique_ptr<QDialog> makeUtility(int index);
     void openUtility(int index);
 
     Platform& m_platform;
+    ProgramState m_state;
 };
 
 } // namespace quillmark

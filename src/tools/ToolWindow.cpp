@@ -7,6 +7,7 @@
 #include "platform/Twips.h"
 #include "core/text.h"
 #include "services/CommonDialog.h"
+#include "services/clsFileController.h"
 #include "tools/StatusPanel.h"
 
 #include <QApplication>
@@ -16,6 +17,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+
+#include <algorithm>
 
 namespace quillmark {
 
@@ -42,70 +45,130 @@ QFont designFont()
     return face;
 }
 
-void fitCaption(QWidget* control, const QString& caption, int room)
+namespace {
+
+// A caption that may not grow its box: the text and the width it has. A status panel's caption is centred inside
+// its frame, so the part of the panel past its window's right edge takes as much room from both sides.
+struct CaptionRoom
 {
-    QFont face = control->font();
-    for (const int stretch : { 100, 87, 75 }) {
-        face.setStretch(stretch);
-        if (QFontMetrics(face).horizontalAdvance(caption) <= room)
-            break;
+    QString caption;
+    int room = 0;
+};
+
+CaptionRoom captionRoom(const QWidget& control)
+{
+    if (const auto* panel = qobject_cast<const StatusPanel*>(&control)) {
+        const QWidget* window = panel->parentWidget();
+        const int hidden = window ? std::max(0, panel->geometry().right() + 1 - window->width()) : 0;
+        return { panel->caption(), panel->contentsRect().width() - 2 - 2 * hidden };
     }
-    control->setFont(face);
+    if (const auto* label = qobject_cast<const QLabel*>(&control))
+        return { label->text(), label->width() };
+    return {};
 }
 
-void fitLabels(QWidget& window)
+void narrowFace(QWidget& control)
+{
+    const CaptionRoom room = captionRoom(control);
+    QFont face = control.font();
+    for (const int stretch : { 100, 87, 75 }) {
+        face.setStretch(stretch);
+        if (QFontMetrics(face).horizontalAdvance(room.caption) <= room.room)
+            break;
+    }
+    control.setFont(face);
+}
+
+void growBox(QWidget& control)
+{
+    QRect box = control.geometry();
+    if (const auto* button = qobject_cast<const QPushButton*>(&control)) {
+        // The caption without its access-key mark, and the room the button's bevel takes.
+        QString caption = button->text();
+        caption.remove(QLatin1Char('&'));
+        const int needed = button->fontMetrics().horizontalAdvance(caption) + 12;
+        if (needed > box.width()) {
+            const int middle = box.center().x();
+            box.setWidth(needed);
+            box.moveLeft(middle - needed / 2);
+        }
+    } else {
+        const QSize needed = control.sizeHint();
+        box.setWidth(std::max(box.width(), needed.width()));
+        if (needed.height() > box.height()) {
+            const int middle = box.center().y();
+            box.setHeight(needed.height());
+            if (!qobject_cast<const QLabel*>(&control))
+                box.moveTop(middle - needed.height() / 2);
+        }
+    }
+    control.setGeometry(box);
+}
+
+} // namespace
+
+void fitCaption(QWidget* control, CaptionFit fit)
+{
+    if (fit == CaptionFit::Narrow)
+        narrowFace(*control);
+    else
+        growBox(*control);
+}
+
+void fitLabels(QWidget& window, CaptionFit fit)
 {
     for (QLabel* label : window.findChildren<QLabel*>())
-        fitCaption(label, label->text(), label->width());
+        fitCaption(label, fit);
+}
+
+void growToHold(QWidget* frame)
+{
+    int right = 0;
+    for (const QWidget* child : frame->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        right = std::max(right, child->geometry().right());
+    if (right + 6 > frame->width())
+        frame->resize(right + 6, frame->height());
+}
+
+std::vector<std::string> listPaths(const QListWidget* list)
+{
+    std::vector<std::string> paths;
+    paths.reserve(size_t(list->count()));
+    for (int i = 0; i < list->count(); ++i)
+        paths.push_back(pathBytes(list->item(i)->text()));
+    return paths;
 }
 
 void ToolWindow::place(QWidget* control, int left, int top, int width, int height)
 {
-    const double dpiX = m_platform.logicalDpiX();
-    const double dpiY = m_platform.logicalDpiY();
-    control->setGeometry(twipsToPixels(left, dpiX), twipsToPixels(top, dpiY), twipsToPixels(width, dpiX),
-        twipsToPixels(height, dpiY));
+    placeInTwips(*control, m_platform, left, top, width, height);
 }
 
 QPushButton* ToolWindow::makeButton(const QString& name, const QString& caption, int left, int top, int width, int height)
 {
-    auto* button = new QPushButton(caption, this);
-    button->setObjectName(name);
+    auto* button = placed(new QPushButton(caption, this), name, left, top, width, height);
     button->setAutoDefault(false);
-    place(button, left, top, width, height);
     return button;
 }
 
 QLineEdit* ToolWindow::makeTextBox(const QString& name, int left, int top, int width, int height)
 {
-    auto* box = new QLineEdit(this);
-    box->setObjectName(name);
-    place(box, left, top, width, height);
-    return box;
+    return placed(new QLineEdit(this), name, left, top, width, height);
 }
 
 QListWidget* ToolWindow::makeListBox(const QString& name, int left, int top, int width, int height)
 {
-    auto* list = new QListWidget(this);
-    list->setObjectName(name);
-    place(list, left, top, width, height);
-    return list;
+    return placed(new QListWidget(this), name, left, top, width, height);
 }
 
 QLabel* ToolWindow::makeLabel(const QString& name, const QString& caption, int left, int top, int width, int height)
 {
-    auto* label = new QLabel(caption, this);
-    label->setObjectName(name);
-    place(label, left, top, width, height);
-    return label;
+    return placed(new QLabel(caption, this), name, left, top, width, height);
 }
 
 StatusPanel* ToolWindow::makePanel(const QString& name, int left, int top, int width, int height)
 {
-    auto* panel = new StatusPanel(this);
-    panel->setObjectName(name);
-    place(panel, left, top, width, height);
-    return panel;
+    return placed(new StatusPanel(this), name, left, top, width, height);
 }
 
 void ToolWindow::setTabOrder(const QList<QWidget*>& order)
@@ -116,10 +179,81 @@ void ToolWindow::setTabOrder(const QList<QWidget*>& order)
         control->setFocusPolicy(control->focusPolicy() == Qt::NoFocus ? Qt::NoFocus : Qt::StrongFocus);
 }
 
-bool ToolWindow::showCheckFailure(const core::CheckFailure& failure)
+QString ToolWindow::chooseFile()
 {
-    m_platform.messageBox(this, pathText(failure.text), failure.style,
-        QString::fromStdString(failure.title));
+    clsFileController controller(m_platform);
+    return controller.GetFileName(this, 1);
+}
+
+void ToolWindow::connectBrowse(QPushButton* browse, QLineEdit* box, QPushButton* start)
+{
+    connect(browse, &QPushButton::clicked, this, [this, box, start] {
+        box->setText(chooseFile());
+        if (start)
+            start->setEnabled(true);
+    });
+}
+
+void ToolWindow::connectAdd(QPushButton* add, QListWidget* list, QPushButton* remove, QPushButton* start)
+{
+    remove->setEnabled(false);
+    connect(add, &QPushButton::clicked, this, [this, list, remove, start] {
+        const QString path = chooseFile();
+        if (!path.isEmpty()) {
+            list->addItem(path);
+            remove->setEnabled(true);
+        }
+        if (start)
+            start->setEnabled(true);
+    });
+}
+
+void ToolWindow::connectRemoveSelected(QPushButton* remove, QListWidget* list, QPushButton* start)
+{
+    connect(list, &QListWidget::itemClicked, this, [list, remove] {
+        if (!list->selectedItems().isEmpty())
+            remove->setEnabled(true);
+    });
+    connect(remove, &QPushButton::clicked, this, [list, remove, start] {
+        const QList<QListWidgetItem*> selected = list->selectedItems();
+        if (!selected.isEmpty())
+            delete list->takeItem(list->row(selected.first()));
+        list->clearSelection();
+        list->setCurrentRow(-1);
+        remove->setEnabled(false);
+        if (start)
+            start->setEnabled(true);
+    });
+}
+
+void ToolWindow::connectFileButtons(const FileButtons& buttons, QPushButton* start)
+{
+    connectBrowse(buttons.browse, buttons.output, start);
+    connectAdd(buttons.add, buttons.list, buttons.remove, start);
+    connectRemoveSelected(buttons.remove, buttons.list, start);
+}
+
+void ToolWindow::connectStart(
+    QPushButton* start, const std::function<bool()>& invalid, const std::function<void()>& run)
+{
+    connect(start, &QPushButton::clicked, this, [start, invalid, run] {
+        if (invalid())
+            return;
+        start->setEnabled(false);
+        run();
+    });
+}
+
+core::FileLookup ToolWindow::fileLookup()
+{
+    return [this](const std::string& path) { return m_platform.isExistingFile(pathText(path)); };
+}
+
+bool ToolWindow::showCheckFailure(const std::optional<core::CheckFailure>& failure)
+{
+    if (!failure)
+        return false;
+    m_platform.messageBox(this, pathText(failure->text), failure->style, QString::fromStdString(failure->title));
     return true;
 }
 

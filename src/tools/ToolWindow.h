@@ -3,7 +3,9 @@
 
 #include "core/check.h"
 #include "core/error.h"
+#include "core/files.h"
 #include "core/progress.h"
+#include "platform/Paths.h"
 
 #include <QDateTime>
 #include <QDialog>
@@ -15,9 +17,12 @@
 #include <exception>
 #include <functional>
 #include <optional>
+#include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
+// The controls every tool window declares.
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -32,11 +37,35 @@ class StatusPanel;
 // The face the windows were laid out for: the application's sans-serif face at 8.25 points.
 QFont designFont();
 
-// Narrows the face of a control whose caption is wider than its room (stretch 87, then 75): the face at hand
-// can be wider than the one the layout was made for, and a caption must show whole.
-void fitCaption(QWidget* control, const QString& caption, int room);
-// fitCaption for every label of window, in its designed width.
-void fitLabels(QWidget& window);
+// How a control makes a caption show whole where the face at hand is wider than the one the layout was made for.
+enum class CaptionFit {
+    // The box grows as far as the caption needs, from the place its kind of control keeps: a label keeps its
+    // top-left corner, a check box or option button its left edge and middle line, a command button its middle.
+    Grow,
+    // The box keeps its designed size (something stands next to it, or it runs past the window's edge) and the
+    // face narrows instead: stretch 87, then 75. For labels and status panels.
+    Narrow,
+};
+
+// The one way every window fits a caption: a control's text, or a status panel's caption as it stands.
+void fitCaption(QWidget* control, CaptionFit fit);
+// fitCaption for every label of window.
+void fitLabels(QWidget& window, CaptionFit fit);
+// A frame grows to the right to hold what grew inside it.
+void growToHold(QWidget* frame);
+
+// The paths of a file list's entries, in list order, as the engine takes them.
+std::vector<std::string> listPaths(const QListWidget* list);
+
+// An engine's parameters that name a list of inputs and an output: from a file list and an output path.
+template <class Params>
+Params listParams(const QListWidget* list, const QString& output)
+{
+    Params params;
+    params.inputs = listPaths(list);
+    params.outputPath = pathBytes(output);
+    return params;
+}
 
 // The frame every tool window shares: a fixed-size modal window laid out in twips, centred when it loads, with a
 // file dialog CommonDialog1, status panels, the check and error boxes, the elapsed-time clock, and runs that
@@ -60,11 +89,43 @@ protected:
     QLabel* makeLabel(const QString& name, const QString& caption, int left, int top, int width, int height);
     StatusPanel* makePanel(const QString& name, int left, int top, int width, int height);
     void place(QWidget* control, int left, int top, int width, int height);
+    // control (made in its parent) with its designed name as objectName, placed at twips in its parent.
+    template <class Control>
+    Control* placed(Control* control, const QString& name, int left, int top, int width, int height)
+    {
+        control->setObjectName(name);
+        place(control, left, top, width, height);
+        return control;
+    }
     // The tab order, first to last.
     void setTabOrder(const QList<QWidget*>& order);
 
-    // Shows a failed check's box. Returns true, so InvalidFile can return it.
-    bool showCheckFailure(const core::CheckFailure& failure);
+    // The file chooser of every file button (the window's CommonDialog1): the chosen path, "" when cancelled.
+    QString chooseFile();
+    // The file buttons of Merge, Extract, Sort and Split. Browse puts the chosen path in box; a cancel empties it.
+    // Add appends the chosen file to list and enables remove, which starts disabled. Remove takes the selected
+    // entry off list, leaves none selected or current and disables itself; a click on an entry enables it again.
+    // Where start is given, each of them enables it, even when cancelled.
+    void connectBrowse(QPushButton* browse, QLineEdit* box, QPushButton* start = nullptr);
+    void connectAdd(QPushButton* add, QListWidget* list, QPushButton* remove, QPushButton* start = nullptr);
+    void connectRemoveSelected(QPushButton* remove, QListWidget* list, QPushButton* start = nullptr);
+    // All three, for the output box and the file list of Merge and Extract.
+    struct FileButtons
+    {
+        QPushButton* browse;
+        QLineEdit* output;
+        QPushButton* add;
+        QListWidget* list;
+        QPushButton* remove;
+    };
+    void connectFileButtons(const FileButtons& buttons, QPushButton* start = nullptr);
+    // Start runs the window's check, and when it passes disables itself (until something brings it back) and runs.
+    void connectStart(QPushButton* start, const std::function<bool()>& invalid, const std::function<void()>& run);
+
+    // The checks' file lookup: the path names an existing ordinary file, as the platform sees it.
+    core::FileLookup fileLookup();
+    // Shows a failed check's box, when there is one. Returns whether it did, so InvalidFile can return it.
+    bool showCheckFailure(const std::optional<core::CheckFailure>& failure);
     // The run's error box: the system's description under the tool's error title, exclamation icon.
     void showRunError(const QString& title, const core::RunError& error);
 

@@ -6,15 +6,9 @@
 #include <array>
 
 class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QListWidget;
-class QPushButton;
 class QRadioButton;
 
 namespace quillmark {
-
-class StatusPanel;
 
 // The Extract tool: the items of several lists that contain a keyword (Extract), or that do not (Un-Extract),
 // written to a new list with their total.
@@ -40,12 +34,6 @@ public:
     std::array<QPushButton*, 3> Command1 {};
     std::array<QPushButton*, 2> Command2 {};
     std::array<StatusPanel*, 2> SSPanel1 {};
-
-private:
-    void browse();
-    void addFile();
-    void removeFile();
-    void start();
 };
 
 } // namespace quillmark

@@ -4,7 +4,6 @@
 #include "core/merge.h"
 #include "platform/Paths.h"
 #include "platform/Platform.h"
-#include "services/clsFileController.h"
 #include "tools/StatusPanel.h"
 
 #include <QLabel>
@@ -29,79 +28,25 @@ frmMerge::frmMerge(Platform& platform, QWidget* parent)
     SSPanel1 = makePanel(QStringLiteral("SSPanel1"), 0, 3885, 6615, 270);
     setTabOrder({ txtMergeFile, lstMergeFiles, Command1[0], Command1[1], Command1[2], Command2[0], Command2[1] });
     txtMergeFile->setFocus();
-    Command1[2]->setEnabled(false);
 
-    connect(Command1[0], &QPushButton::clicked, this, &frmMerge::browse);
-    connect(Command1[1], &QPushButton::clicked, this, &frmMerge::addFile);
-    connect(Command1[2], &QPushButton::clicked, this, &frmMerge::removeFile);
-    connect(lstMergeFiles, &QListWidget::itemClicked, this, [this] {
-        if (!lstMergeFiles->selectedItems().isEmpty())
-            Command1[2]->setEnabled(true);
-    });
-    // The only way Start comes back after a run.
+    // The file buttons leave Start as it is: a change of the output box is the only way it comes back after a run.
+    connectFileButtons({ Command1[0], txtMergeFile, Command1[1], lstMergeFiles, Command1[2] });
     connect(txtMergeFile, &QLineEdit::textChanged, this, [this] { Command2[0]->setEnabled(true); });
-    connect(Command2[0], &QPushButton::clicked, this, &frmMerge::start);
+    connectStart(Command2[0], [this] { return InvalidFile(); }, [this] { StartMerge(); });
     connect(Command2[1], &QPushButton::clicked, this, &QDialog::accept);
 }
 
-void frmMerge::browse()
-{
-    clsFileController controller(platform());
-    // A cancelled chooser empties the box.
-    txtMergeFile->setText(controller.GetFileName(this, 1));
-}
-
-void frmMerge::addFile()
-{
-    clsFileController controller(platform());
-    const QString path = controller.GetFileName(this, 1);
-    if (path.isEmpty())
-        return;
-    lstMergeFiles->addItem(path);
-    Command1[2]->setEnabled(true);
-}
-
-void frmMerge::removeFile()
-{
-    const QList<QListWidgetItem*> selected = lstMergeFiles->selectedItems();
-    if (!selected.isEmpty())
-        delete lstMergeFiles->takeItem(lstMergeFiles->row(selected.first()));
-    lstMergeFiles->clearSelection();
-    lstMergeFiles->setCurrentRow(-1);
-    Command1[2]->setEnabled(false);
-}
-
-void frmMerge::start()
-{
-    if (InvalidFile())
-        return;
-    Command2[0]->setEnabled(false);
-    StartMerge();
-}
-
-namespace {
-core::MergeParams mergeParams(const QListWidget& list, const QLineEdit& output)
-{
-    core::MergeParams params;
-    for (int i = 0; i < list.count(); ++i)
-        params.inputs.push_back(pathBytes(list.item(i)->text()));
-    params.outputPath = pathBytes(output.text());
-    return params;
-}
-} // namespace
-
 bool frmMerge::InvalidFile()
 {
-    const auto failure = core::checkMerge(mergeParams(*lstMergeFiles, *txtMergeFile),
-        [this](const std::string& path) { return platform().isExistingFile(pathText(path)); });
-    return failure ? showCheckFailure(*failure) : false;
+    return showCheckFailure(
+        core::checkMerge(listParams<core::MergeParams>(lstMergeFiles, txtMergeFile->text()), fileLookup()));
 }
 
 void frmMerge::StartMerge()
 {
     SSPanel1->setCaption(QStringLiteral("Merging address list ....."));
     takeStartTime();
-    const core::MergeParams params = mergeParams(*lstMergeFiles, *txtMergeFile);
+    const auto params = listParams<core::MergeParams>(lstMergeFiles, txtMergeFile->text());
     core::ProgressSink noBar;
     const core::MergeResult result = runInBackground<core::MergeResult>(
         noBar, [params](core::ProgressSink& progress) { return core::runMerge(params, progress); });

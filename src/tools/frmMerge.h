@@ -5,14 +5,7 @@
 
 #include <array>
 
-class QLabel;
-class QLineEdit;
-class QListWidget;
-class QPushButton;
-
 namespace quillmark {
-
-class StatusPanel;
 
 // The Merge tool: several list files joined byte for byte, in list order, into one output file.
 class frmMerge : public ToolWindow
@@ -32,12 +25,6 @@ public:
     std::array<QPushButton*, 3> Command1 {};
     std::array<QPushButton*, 2> Command2 {};
     StatusPanel* SSPanel1 = nullptr;
-
-private:
-    void browse();
-    void addFile();
-    void removeFile();
-    void start();
 };
 
 } // namespace quillmark

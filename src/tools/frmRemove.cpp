@@ -49,39 +49,27 @@ frmRemove::frmRemove(Platform& platform, QWidget* parent)
         connect(Command1[i], &QPushButton::clicked, this, [this, i] { browse(i); });
         connect(txtListFile[i], &QLineEdit::textChanged, this, [this] { Command2[0]->setEnabled(true); });
     }
-    connect(Command2[0], &QPushButton::clicked, this, &frmRemove::start);
+    connectStart(Command2[0], [this] { return InvalidFile(); }, [this] { StartRemove(); });
     connect(Command2[1], &QPushButton::clicked, this, &QDialog::accept);
 }
 
 void frmRemove::browse(int index)
 {
-    if (!m_fileController)
-        m_fileController.emplace(platform());
-    const QString path = m_fileController->GetFileName(this, 1);
+    const QString path = chooseFile();
     if (!path.isEmpty())
         txtListFile[index]->setText(path);
-}
-
-void frmRemove::start()
-{
-    if (InvalidFile())
-        return;
-    Command2[0]->setEnabled(false);
-    StartRemove();
 }
 
 bool frmRemove::InvalidFile()
 {
     const core::RemoveParams params { pathBytes(txtListFile[0]->text()), pathBytes(txtListFile[1]->text()),
         pathBytes(txtListFile[2]->text()) };
-    const auto failure = core::checkRemove(
-        params, [this](const std::string& path) { return platform().isExistingFile(pathText(path)); });
-    return failure ? showCheckFailure(*failure) : false;
+    return showCheckFailure(core::checkRemove(params, fileLookup()));
 }
 
 void frmRemove::StartRemove()
 {
-    platform().setBusyPointer(true);
+    const BusyPointer busy(platform());
     SSPanel1[1]->setCaption(QString());
     SSPanel1[0]->setCaption(QStringLiteral("Removing ....."));
     SSPanel1[2]->setBarStyle(1);
@@ -94,7 +82,6 @@ void frmRemove::StartRemove()
         bar, [params](core::ProgressSink& progress) { return core::runRemove(params, progress); });
     if (result.error) {
         showRunError(QString::fromLatin1(core::kRemoveErrorTitle), *result.error);
-        platform().setBusyPointer(false);
         return;
     }
 
@@ -103,7 +90,6 @@ void frmRemove::StartRemove()
     SSPanel1[2]->setCaption(QStringLiteral("Time: ") + elapsedText());
     SSPanel1[0]->setCaption(QStringLiteral("Removed: ") + QString::fromStdString(core::countText(result.removed)));
     SSPanel1[1]->setCaption(QStringLiteral("New Address: ") + QString::fromStdString(core::countText(result.written)));
-    platform().setBusyPointer(false);
 }
 
 } // namespace quillmark

@@ -1,18 +1,11 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "services/clsFileController.h"
 #include "tools/ToolWindow.h"
 
 #include <array>
-#include <optional>
-
-class QLineEdit;
-class QPushButton;
 
 namespace quillmark {
-
-class StatusPanel;
 
 // The Remove tool: a new list of the address list's items that occur nowhere in the remove list.
 class frmRemove : public ToolWindow
@@ -32,10 +25,6 @@ public:
 
 private:
     void browse(int index);
-    void start();
-
-    // Made at the first Browse and kept for the window's life.
-    std::optional<clsFileController> m_fileController;
 };
 
 } // namespace quillmark

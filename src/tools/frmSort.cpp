@@ -4,7 +4,6 @@
 #include "core/files.h"
 #include "platform/Paths.h"
 #include "platform/Platform.h"
-#include "services/clsFileController.h"
 #include "tools/StatusPanel.h"
 
 #include <QLabel>
@@ -32,14 +31,6 @@ public:
 private:
     StatusPanel* m_panel;
 };
-
-std::vector<std::string> listPaths(const QListWidget* list)
-{
-    std::vector<std::string> paths;
-    for (int i = 0; i < list->count(); ++i)
-        paths.push_back(pathBytes(list->item(i)->text()));
-    return paths;
-}
 } // namespace
 
 frmSort::frmSort(Platform& platform, QWidget* parent)
@@ -58,42 +49,28 @@ frmSort::frmSort(Platform& platform, QWidget* parent)
     SSPanel1[1] = makePanel(QStringLiteral("SSPanel1_1"), 2940, 3420, 3735, 240);
     // The designed label widths were measured for a narrower font than the desktop's; nothing stands to the right
     // of either label, so each grows to show its whole caption.
-    for (QLabel* label : { Label1, Label2 })
-        label->resize(label->size().expandedTo(label->sizeHint()));
+    fitLabels(*this, CaptionFit::Grow);
     // The designed order; the labels keep their places in it but take no focus.
     setTabOrder({ Label1, txtSortFile, lstSortFiles, Label2, Command1[0], Command1[1], Command1[2], Command2[0],
         Command2[1], SSPanel1[0], SSPanel1[1] });
 
-    Command1[2]->setEnabled(false);
-    connect(Command1[0], &QPushButton::clicked, this, &frmSort::browse);
-    connect(Command1[1], &QPushButton::clicked, this, &frmSort::add);
-    connect(Command1[2], &QPushButton::clicked, this, &frmSort::remove);
+    connectBrowse(Command1[0], txtSortFile, Command2[0]);
+    connectAdd(Command1[1], lstSortFiles, Command1[2], Command2[0]);
     connect(lstSortFiles, &QListWidget::itemClicked, this, [this] {
         if (lstSortFiles->currentRow() >= 0)
             Command1[2]->setEnabled(true);
     });
-    connect(Command2[0], &QPushButton::clicked, this, &frmSort::start);
+    connect(Command1[2], &QPushButton::clicked, this, &frmSort::remove);
+    connectStart(Command2[0], [this] { return InvalidFile(); },
+        [this] {
+            if (setTempFiles())
+                StartSort();
+        });
     connect(Command2[1], &QPushButton::clicked, this, &QDialog::accept);
 }
 
-void frmSort::browse()
-{
-    clsFileController controller(platform());
-    txtSortFile->setText(controller.GetFileName(this, 1));
-    Command2[0]->setEnabled(true);
-}
-
-void frmSort::add()
-{
-    clsFileController controller(platform());
-    const QString path = controller.GetFileName(this, 1);
-    if (!path.isEmpty()) {
-        lstSortFiles->addItem(path);
-        Command1[2]->setEnabled(true);
-    }
-    Command2[0]->setEnabled(true);
-}
-
+// Unlike Merge and Extract, Sort takes the current entry, and only while it is selected, and leaves the list's
+// current entry where the removal puts it.
 void frmSort::remove()
 {
     const int row = lstSortFiles->currentRow();
@@ -103,23 +80,11 @@ void frmSort::remove()
     Command2[0]->setEnabled(true);
 }
 
-void frmSort::start()
-{
-    if (InvalidFile())
-        return;
-    Command2[0]->setEnabled(false);
-    if (setTempFiles())
-        StartSort();
-}
-
 bool frmSort::InvalidFile()
 {
     const core::SortParams params { pathBytes(txtSortFile->text()), listPaths(lstSortFiles) };
-    const auto failure = core::checkSort(
-        params, pathBytes(platform().currentDirectory()),
-        [this](const std::string& path) { return platform().isExistingFile(pathText(path)); },
-        core::isExistingDirectory);
-    return failure ? showCheckFailure(*failure) : false;
+    return showCheckFailure(
+        core::checkSort(params, pathBytes(platform().currentDirectory()), fileLookup(), core::isExistingDirectory));
 }
 
 bool frmSort::setTempFiles()
@@ -133,14 +98,13 @@ bool frmSort::setTempFiles()
         return false;
     }
     m_workFiles = files;
-    platform().state().sMergeListPath = pathText(files.mergeListPath);
-    platform().state().sDupListPath = pathText(files.dupListPath);
+    emit workFilesSet(pathText(files.mergeListPath), pathText(files.dupListPath));
     return true;
 }
 
 void frmSort::StartSort()
 {
-    platform().setBusyPointer(true);
+    const BusyPointer busy(platform());
     SSPanel1[0]->setCaption(QStringLiteral("Reading address list files ....."));
     takeStartTime();
 
@@ -153,10 +117,8 @@ void frmSort::StartSort()
         captions, [params](core::ProgressSink& progress) { return core::runSort(params, progress); });
     if (result.error) {
         showRunError(QString::fromLatin1(core::kSortErrorTitle), *result.error);
-        platform().setBusyPointer(false);
         return;
     }
-    platform().setBusyPointer(false);
     SSPanel1[0]->setCaption(QStringLiteral("Sort file done. Time: ") + elapsedText());
 }
 

@@ -7,14 +7,7 @@
 #include <array>
 #include <cstddef>
 
-class QLabel;
-class QLineEdit;
-class QListWidget;
-class QPushButton;
-
 namespace quillmark {
-
-class StatusPanel;
 
 // The Sort and de-duplicate tool: the listed files are joined into "merglist.tmp" in the output's folder, then
 // sorted into the output without duplicate lines; the extra copies go to "duplist.tmp" beside it.
@@ -27,7 +20,8 @@ public:
     // Shows the first problem with the output path or the list and returns true; false when the run may start.
     bool InvalidFile();
     // Splits the output path into its folder and sSortFileName, makes the folder the working directory and
-    // records the work files program-wide. False, after the "Sort File" box, when the folder cannot be entered.
+    // reports the work files (workFilesSet), which the program deletes when it ends. False, after the "Sort File"
+    // box, when the folder cannot be entered.
     bool setTempFiles();
     // The run: the inputs into "merglist.tmp", then the sorter; "Sort file done. Time: " only when both succeeded.
     void StartSort();
@@ -46,11 +40,12 @@ public:
     // The output file's name without its folder, set at each Start.
     QString sSortFileName;
 
+signals:
+    // The work files of this Start, once its folder is the working directory.
+    void workFilesSet(const QString& mergeListPath, const QString& dupListPath);
+
 private:
-    void browse();
-    void add();
     void remove();
-    void start();
 
     std::size_t m_memoryBudget = 0;
     // The files of the latest Start, from setTempFiles.

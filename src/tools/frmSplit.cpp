@@ -4,11 +4,9 @@
 #include "core/split.h"
 #include "platform/Paths.h"
 #include "platform/Platform.h"
-#include "services/clsFileController.h"
 #include "tools/StatusPanel.h"
 
 #include <QFileInfo>
-#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,28 +19,22 @@ namespace quillmark {
 frmSplit::frmSplit(Platform& platform, QWidget* parent)
     : ToolWindow(platform, parent, QStringLiteral("Split Address List"), 6825, 4860)
 {
+    // Designed texts here and below ("splited", "Example:: " and its blank) are deliberate; keep them.
     Label1[0] = makeLabel(QStringLiteral("Label1_0"), QStringLiteral("File to be splited:"), 105, 135, 1515, 195);
     txtInputFile = makeTextBox(QStringLiteral("txtInputFile"), 105, 375, 5475, 285);
     Command1[0] = makeButton(QStringLiteral("Command1_0"), QStringLiteral("&Browse"), 5685, 375, 975, 315);
 
-    SSFrame1 = new QGroupBox(QStringLiteral("Setting"), this);
-    SSFrame1->setObjectName(QStringLiteral("SSFrame1"));
-    place(SSFrame1, 105, 750, 6480, 1215);
-    const auto inFrame = [this](QWidget* control, const QString& name, int left, int top, int width, int height) {
-        control->setParent(SSFrame1);
-        control->setObjectName(name);
-        place(control, left, top, width, height);
-    };
-    const auto frameLabel = [&](int index, const QString& caption, int left, int top, int width, int height) {
-        Label1[index] = new QLabel(caption);
-        inFrame(Label1[index], QStringLiteral("Label1_%1").arg(index), left, top, width, height);
+    SSFrame1 = placed(new QGroupBox(QStringLiteral("Setting"), this), QStringLiteral("SSFrame1"), 105, 750, 6480, 1215);
+    const auto frameLabel = [this](int index, const QString& caption, int left, int top, int width, int height) {
+        Label1[index]
+            = placed(new QLabel(caption, SSFrame1), QStringLiteral("Label1_%1").arg(index), left, top, width, height);
     };
     frameLabel(1, QStringLiteral("Number Per File:"), 255, 330, 1365, 180);
-    txtNumber = new QLineEdit(QString::fromLatin1(core::kSplitDefaultNumber));
-    inFrame(txtNumber, QStringLiteral("txtNumber"), 1875, 285, 1590, 285);
+    txtNumber = placed(new QLineEdit(QString::fromLatin1(core::kSplitDefaultNumber), SSFrame1),
+        QStringLiteral("txtNumber"), 1875, 285, 1590, 285);
     frameLabel(2, QStringLiteral("Base Split File Name:"), 255, 720, 1620, 240);
-    txtFileName = new QLineEdit(QString::fromLatin1(core::kSplitDefaultBase));
-    inFrame(txtFileName, QStringLiteral("txtFileName"), 1890, 675, 1590, 285);
+    txtFileName = placed(new QLineEdit(QString::fromLatin1(core::kSplitDefaultBase), SSFrame1),
+        QStringLiteral("txtFileName"), 1890, 675, 1590, 285);
     // Fixed example texts, whatever the base name box holds.
     frameLabel(3, QStringLiteral("Example:: "), 3945, 255, 810, 240);
     frameLabel(4, QStringLiteral("spliter1.txt"), 4875, 240, 1215, 255);
@@ -58,35 +50,19 @@ frmSplit::frmSplit(Platform& platform, QWidget* parent)
 
     setTabOrder({ txtInputFile, lstSplitFiles, Command1[0], Command1[1], Command1[2], txtNumber, txtFileName });
     txtInputFile->setFocus();
-    fitLabels(*this);
+    fitLabels(*this, CaptionFit::Narrow);
 
     // Browse and the two setting boxes bring Start back; typing the input path does not.
-    connect(Command1[0], &QPushButton::clicked, this, &frmSplit::browse);
-    connect(txtFileName, &QLineEdit::textChanged, this, [this] { Command1[1]->setEnabled(true); });
-    connect(txtNumber, &QLineEdit::textChanged, this, [this] { Command1[1]->setEnabled(true); });
-    connect(Command1[1], &QPushButton::clicked, this, &frmSplit::start);
+    connectBrowse(Command1[0], txtInputFile, Command1[1]);
+    for (QLineEdit* box : { txtFileName, txtNumber })
+        connect(box, &QLineEdit::textChanged, this, [this] { Command1[1]->setEnabled(true); });
+    connectStart(Command1[1], [this] { return InvalidFile(); }, [this] { StartSplit(); });
     connect(Command1[2], &QPushButton::clicked, this, &QDialog::accept);
-}
-
-void frmSplit::browse()
-{
-    clsFileController controller(platform());
-    // A cancelled chooser empties the box.
-    txtInputFile->setText(controller.GetFileName(this, 1));
-    Command1[1]->setEnabled(true);
-}
-
-void frmSplit::start()
-{
-    if (InvalidFile())
-        return;
-    Command1[1]->setEnabled(false);
-    StartSplit();
 }
 
 QString frmSplit::outputFolder()
 {
-    const QString program = platform().programFolder();
+    QString program = platform().programFolder();
     const QFileInfo info(program);
     if (!program.isEmpty() && info.isDir() && info.isWritable())
         return program;
@@ -136,21 +112,18 @@ private:
 
 bool frmSplit::InvalidFile()
 {
-    const auto failure = core::checkSplit(splitParams(*txtInputFile, *txtFileName, outputFolder()),
-        [this](const std::string& path) { return platform().isExistingFile(pathText(path)); });
-    return failure ? showCheckFailure(*failure) : false;
+    return showCheckFailure(core::checkSplit(splitParams(*txtInputFile, *txtFileName, outputFolder()), fileLookup()));
 }
 
 void frmSplit::StartSplit()
 {
-    platform().setBusyPointer(true);
+    const BusyPointer busy(platform());
     SSPanel1[0]->setCaption(QStringLiteral("Reading address list files ....."));
     takeStartTime();
     const core::SplitLimit limit = core::convertSplitLimit(txtNumber->text().toStdString());
     if (!limit.limit) {
         platform().messageBox(this, QString::fromStdString(limit.failure), core::kExclamation,
             QString::fromLatin1(core::kSplitErrorTitle));
-        platform().setBusyPointer(false);
         return;
     }
     lstSplitFiles->clear();
@@ -164,10 +137,8 @@ void frmSplit::StartSplit()
     });
     if (result.error) {
         showRunError(QString::fromLatin1(core::kSplitErrorTitle), *result.error);
-        platform().setBusyPointer(false);
         return;
     }
-    platform().setBusyPointer(false);
     SSPanel1[0]->setCaption(QStringLiteral("Extract file done. Time: ") + elapsedText());
 }
 

@@ -6,14 +6,8 @@
 #include <array>
 
 class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QListWidget;
-class QPushButton;
 
 namespace quillmark {
-
-class StatusPanel;
 
 // The Split tool: one list copied into numbered files of a fixed number of addresses each, in the program's
 // folder, with one list entry per file written.
@@ -42,8 +36,6 @@ public:
     std::array<StatusPanel*, 2> SSPanel1 {};
 
 private:
-    void browse();
-    void start();
     // Adds an entry where the sorted list box keeps it: in alphabetical order of the text.
     void addSorted(const QString& entry);
 };

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The desktop platform layer itself: a document (the viewer's output file, the help page) goes to the desktop's
-// opener as one file URL, and a program gets its arguments one for one, whatever a shell would make of them.
+// opener as one file URL, whatever a shell would make of its name.
 #include "platform/QtPlatform.h"
 #include "support/TempDir.h"
 
@@ -89,22 +89,6 @@ private slots:
         QCOMPARE(QUrl::fromEncoded(arguments[0].toUtf8()).toLocalFile(), document);
         QVERIFY(!QFile::exists("substituted") && !QFile::exists("backquoted"));
         QVERIFY(!QFile::exists(q(dir.file("substituted"))) && !QFile::exists(q(dir.file("backquoted"))));
-    }
-
-    void startProgramPassesEachArgumentAsItStands_data() { specialNames_data(); }
-    void startProgramPassesEachArgumentAsItStands()
-    {
-        QFETCH(QString, name);
-        TempDir dir;
-        const QString record = q(dir.file("arguments"));
-        qputenv("QUILLMARK_ARGV_FILE", record.toLocal8Bit());
-        QtPlatform platform;
-        const QStringList given { "/O=" + name, name, "" };
-        QString error;
-        QVERIFY2(platform.startProgram(q(m_recorder), given, &error), qPrintable(error));
-        QTRY_VERIFY(!recordedArguments(record).isEmpty());
-        QCOMPARE(recordedArguments(record), given);
-        QVERIFY(!QFile::exists("substituted") && !QFile::exists("backquoted"));
     }
 };
 

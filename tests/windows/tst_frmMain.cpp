@@ -70,7 +70,7 @@ private slots:
     {
         ScriptedPlatform platform;
         frmMain window(platform);
-        platform.failNextStart("/opt/quillmark/bin/qmk.html: No such file or directory");
+        platform.failNextOpen("/opt/quillmark/bin/qmk.html: No such file or directory");
         window.mnuHelpItems[0]->trigger();
         QCOMPARE(platform.boxes().size(), 1);
         QCOMPARE(platform.boxes()[0].text, QStringLiteral("/opt/quillmark/bin/qmk.html: No such file or directory"));
@@ -91,15 +91,41 @@ private slots:
     {
         TempDir dir;
         ScriptedPlatform platform;
-        platform.state().sMergeListPath = QString::fromStdString(dir.write("merglist.tmp", "a\r\n"));
-        platform.state().sDupListPath = QString::fromStdString(dir.file("duplist.tmp")); // never written
-        const auto bystander = dir.write("list.txt", "keep");
         frmMain window(platform);
+        window.state().sMergeListPath = QString::fromStdString(dir.write("merglist.tmp", "a\r\n"));
+        window.state().sDupListPath = QString::fromStdString(dir.file("duplist.tmp")); // never written
+        const auto bystander = dir.write("list.txt", "keep");
         window.show();
         window.mnuFileItems[0]->trigger();
         QVERIFY(!window.isVisible());
-        QVERIFY(!QFile::exists(platform.state().sMergeListPath));
+        QVERIFY(!QFile::exists(window.state().sMergeListPath));
         QCOMPARE(readFile(bystander), "keep");
+        QVERIFY(platform.boxes().isEmpty());
+    }
+
+    // The Sort window opened from the menu reports its work files; the main window deletes them at the end.
+    void exitDeletesTheWorkFilesOfASortRunFromTheMenu()
+    {
+        TempDir dir;
+        const QString input = QString::fromStdString(dir.write("a.txt", "b\r\na\r\n"));
+        ScriptedPlatform platform;
+        frmMain window(platform);
+        window.show();
+        whenModalOpens([&](QWidget& sort) {
+            platform.answerFile(input);
+            click(sort, "Command1_1");
+            fill(sort, "txtSortFile", QString::fromStdString(dir.file("sorted.txt")));
+            click(sort, "Command2_0");
+        });
+        window.mnuUtilityItems[4]->trigger();
+        QCOMPARE(readFile(dir.file("sorted.txt")), "a\r\nb\r\n");
+        QCOMPARE(window.state().sMergeListPath, QString::fromStdString(dir.file("merglist.tmp")));
+        QCOMPARE(window.state().sDupListPath, QString::fromStdString(dir.file("duplist.tmp")));
+        QVERIFY(QFile::exists(window.state().sMergeListPath));
+        window.mnuFileItems[0]->trigger();
+        QVERIFY(!QFile::exists(window.state().sMergeListPath));
+        QVERIFY(!QFile::exists(window.state().sDupListPath));
+        QCOMPARE(readFile(dir.file("sorted.txt")), "a\r\nb\r\n");
         QVERIFY(platform.boxes().isEmpty());
     }
 

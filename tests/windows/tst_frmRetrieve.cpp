@@ -468,10 +468,9 @@ private slots:
 
         platform.clearRecords();
         fill(window, "txtOutputFile", output);
-        platform.failNextStart("No application is registered for this file.");
+        platform.failNextOpen("No application is registered for this file.");
         click(window, "Command2_2");
         expectOneBox(platform, "No application is registered for this file.", 48);
-        QVERIFY(platform.started().isEmpty());
     }
 };
 

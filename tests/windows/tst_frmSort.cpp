@@ -2,6 +2,7 @@
 #include "WindowTest.h"
 
 #include "platform/ScriptedPlatform.h"
+#include "shell/ProgramState.h"
 #include "support/TempDir.h"
 #include "tools/StatusPanel.h"
 #include "tools/frmSort.h"
@@ -43,8 +44,6 @@ private slots:
         failOnScriptWarnings();
         m_startDirectory = QDir::currentPath();
     }
-    // A run moves the working directory; every test starts from the same one.
-    void cleanup() { QDir::setCurrent(m_startDirectory); }
 
     void designedControls()
     {
@@ -153,7 +152,9 @@ private slots:
         dir.write("merglist.tmp", "old\r\n");
         const QString root = q(dir.path());
         ScriptedPlatform platform;
+        ProgramState state;
         frmSort window(platform);
+        state.follow(window);
         fill(window, "txtSortFile", QString(output).replace('@', root));
         for (QString input : inputs)
             list(window)->addItem(input.replace('@', root));
@@ -164,8 +165,8 @@ private slots:
         QCOMPARE(platform.boxes()[0].title, QStringLiteral("Sorting"));
         QVERIFY(enabled(window, "Command2_0"));
         QVERIFY(platform.pointerChanges().isEmpty());
-        QCOMPARE(QDir::currentPath(), m_startDirectory);
-        QVERIFY(platform.state().sMergeListPath.isEmpty());
+        QCOMPARE(platform.currentDirectory(), m_startDirectory);
+        QVERIFY(state.sMergeListPath.isEmpty());
         QCOMPARE(readFile(dir.file("merglist.tmp")), "old\r\n");
         QVERIFY(!exists(dir.file("out.txt")));
     }
@@ -187,7 +188,9 @@ private slots:
         const auto second = dir.write("second.txt", "d@x\rb@x\r\nb@x\r\n");
         ScriptedPlatform platform;
         platform.setClock(QDateTime(QDate(2026, 3, 1), QTime(10, 0, 0)), 3725); // 1 h 2 min 5 s
+        ProgramState state;
         frmSort window(platform);
+        state.follow(window);
         window.setMemoryBudget(budget);
         fill(window, "txtSortFile", q(dir.file("out/sorted.txt")));
         addFiles(window, platform, { q(first), q(second) });
@@ -201,9 +204,10 @@ private slots:
         QCOMPARE(readFile(dir.file("out/sorted.txt")), "a@x\r\nb@x\r\nc@xd@x\r\n");
         QCOMPARE(readFile(dir.file("out/duplist.tmp")), "b@x\r\nb@x\r\n");
         QCOMPARE(window.sSortFileName, QStringLiteral("sorted.txt"));
-        QCOMPARE(platform.state().sMergeListPath, q(dir.file("out/merglist.tmp")));
-        QCOMPARE(platform.state().sDupListPath, q(dir.file("out/duplist.tmp")));
-        QCOMPARE(QDir::currentPath(), q(dir.file("out")));
+        QCOMPARE(state.sMergeListPath, q(dir.file("out/merglist.tmp")));
+        QCOMPARE(state.sDupListPath, q(dir.file("out/duplist.tmp")));
+        QCOMPARE(platform.currentDirectory(), q(dir.file("out")));
+        QCOMPARE(QDir::currentPath(), m_startDirectory); // the scripted platform's directory is its own
         QCOMPARE(platform.pointerChanges(), QList<bool>({ true, false }));
         QVERIFY(!enabled(window, "Command2_0"));
         QCOMPARE(readFile(first), "b@x\r\n\r\na@x\nc@x");
@@ -216,15 +220,17 @@ private slots:
     {
         TempDir dir;
         const auto a = dir.write("a.txt", "b\r\na\r\n");
-        QDir::setCurrent(q(dir.path()));
         ScriptedPlatform platform;
+        QVERIFY(platform.setCurrentDirectory(q(dir.path()), nullptr));
+        ProgramState state;
         frmSort window(platform);
+        state.follow(window);
         fill(window, "txtSortFile", "sorted.txt");
         addFiles(window, platform, { q(a) });
         click(window, "Command2_0");
         QVERIFY(platform.boxes().isEmpty());
         QCOMPARE(readFile(dir.file("sorted.txt")), "a\r\nb\r\n");
-        QCOMPARE(platform.state().sMergeListPath, q(dir.file("merglist.tmp")));
+        QCOMPARE(state.sMergeListPath, q(dir.file("merglist.tmp")));
     }
 
     void secondRunInAnotherFolderTakesOverTheWorkFiles()
@@ -232,7 +238,9 @@ private slots:
         TempDir first, second;
         const auto a = first.write("a.txt", "a\r\n");
         ScriptedPlatform platform;
+        ProgramState state;
         frmSort window(platform);
+        state.follow(window);
         addFiles(window, platform, { q(a) });
         fill(window, "txtSortFile", q(first.file("out.txt")));
         click(window, "Command2_0");
@@ -240,14 +248,14 @@ private slots:
         fill(window, "txtSortFile", q(second.file("out.txt")));
         QVERIFY(!enabled(window, "Command2_0"));
         click(window, "Command2_0");
-        QCOMPARE(platform.state().sMergeListPath, q(first.file("merglist.tmp")));
+        QCOMPARE(state.sMergeListPath, q(first.file("merglist.tmp")));
         platform.answerFile(q(second.file("out.txt")));
         click(window, "Command1_0");
         QVERIFY(enabled(window, "Command2_0"));
         click(window, "Command2_0");
         QVERIFY(platform.boxes().isEmpty());
-        QCOMPARE(platform.state().sMergeListPath, q(second.file("merglist.tmp")));
-        QCOMPARE(platform.state().sDupListPath, q(second.file("duplist.tmp")));
+        QCOMPARE(state.sMergeListPath, q(second.file("merglist.tmp")));
+        QCOMPARE(state.sDupListPath, q(second.file("duplist.tmp")));
         QVERIFY(exists(first.file("merglist.tmp"))); // an earlier run's work files stay
         QCOMPARE(readFile(second.file("out.txt")), "a\r\n");
     }
@@ -327,7 +335,9 @@ private slots:
         TempDir dir;
         std::filesystem::create_directory(dir.file("sub"));
         ScriptedPlatform platform;
+        ProgramState state;
         frmSort window(platform);
+        state.follow(window);
         fill(window, "txtSortFile", q(dir.file("sub/out.txt")));
         std::filesystem::remove(dir.file("sub"));
         QVERIFY(!window.setTempFiles());
@@ -335,8 +345,8 @@ private slots:
         QCOMPARE(platform.boxes()[0].title, QStringLiteral("Sort File"));
         QCOMPARE(platform.boxes()[0].style, 48);
         QVERIFY(platform.boxes()[0].text.contains(q(dir.file("sub/"))));
-        QVERIFY(platform.state().sMergeListPath.isEmpty());
-        QCOMPARE(QDir::currentPath(), m_startDirectory);
+        QVERIFY(state.sMergeListPath.isEmpty());
+        QCOMPARE(platform.currentDirectory(), m_startDirectory);
     }
 };
 

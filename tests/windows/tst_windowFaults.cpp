@@ -7,6 +7,7 @@
 
 #include "platform/ScriptedPlatform.h"
 #include "retrieve/frmRetrieve.h"
+#include "shell/ProgramState.h"
 #include "support/Faults.h"
 #include "support/TempDir.h"
 #include "tools/frmExtract.h"
@@ -166,6 +167,9 @@ Run runWindow(const Window& tool, const Paths& paths, const QStringList& existin
     for (const QString& path : existingAnyway)
         platform.setExisting(path, true);
     auto window = tool.make(platform);
+    ProgramState state;
+    if (auto* sort = qobject_cast<frmSort*>(window.get()))
+        state.follow(*sort);
     window->show();
     tool.nameFiles(*window, platform, paths);
     platform.clearRecords();
@@ -176,7 +180,7 @@ Run runWindow(const Window& tool, const Paths& paths, const QStringList& existin
     run.boxes = platform.boxes();
     run.pointerBackToNormal = pointerWentBusyAndBack(platform, tool, *window);
     run.pointerUntouched = platform.pointerChanges().isEmpty() && platform.windowPointerChanges().isEmpty();
-    for (const QString& path : { platform.state().sMergeListPath, platform.state().sDupListPath }) {
+    for (const QString& path : { state.sMergeListPath, state.sDupListPath }) {
         if (!path.isEmpty())
             run.workFiles << QFileInfo(path).fileName();
     }
@@ -189,13 +193,8 @@ class TestWindowFaults : public QObject
 {
     Q_OBJECT
 
-private:
-    QString m_startDirectory;
-
 private slots:
-    void initTestCase() { m_startDirectory = QDir::currentPath(); }
     void init() { failOnScriptWarnings(); }
-    void cleanup() { QDir::setCurrent(m_startDirectory); } // the Sort window moves into its output's folder
 
     void outputThatCannotBeWrittenShowsTheSystemsText_data()
     {

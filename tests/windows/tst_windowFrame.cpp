@@ -1,0 +1,168 @@
+// SPDX-License-Identifier: MIT
+// What every window leans on: the caption fitting of its controls and the busy pointer of its runs.
+#include "WindowTest.h"
+
+#include "platform/Platform.h"
+#include "platform/ScriptedPlatform.h"
+#include "tools/StatusPanel.h"
+#include "tools/ToolWindow.h"
+
+#include <QCheckBox>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QtTest>
+
+#include <stdexcept>
+
+using namespace quillmark;
+using namespace quillmark::test;
+
+namespace {
+
+// The smallest stretch of { 100, 87, 75 } at which text fits in room, or 75.
+int stretchFor(const QFont& font, const QString& text, int room)
+{
+    QFont face = font;
+    for (const int stretch : { 100, 87 }) {
+        face.setStretch(stretch);
+        if (QFontMetrics(face).horizontalAdvance(text) <= room)
+            return stretch;
+    }
+    return 75;
+}
+
+} // namespace
+
+class TestWindowFrame : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { failOnScriptWarnings(); }
+
+    // Each kind of control grows from the place it keeps: a label its top-left corner, a check box its left edge
+    // and middle line, a command button its middle; a caption that fits leaves the box as designed.
+    void growKeepsEachKindsAnchor()
+    {
+        QWidget window;
+        window.resize(600, 200);
+        auto* label = new QLabel(QStringLiteral("A caption far wider than its box"), &window);
+        label->setGeometry(10, 10, 30, 5);
+        auto* check = new QCheckBox(QStringLiteral("A long check box caption"), &window);
+        check->setGeometry(10, 60, 30, 6);
+        auto* button = new QPushButton(QStringLiteral("&A long command caption"), &window);
+        button->setGeometry(300, 100, 40, 21);
+        auto* roomy = new QLabel(QStringLiteral("ok"), &window);
+        roomy->setGeometry(10, 150, 200, 40);
+
+        for (QWidget* control : { static_cast<QWidget*>(label), static_cast<QWidget*>(check),
+                 static_cast<QWidget*>(button), static_cast<QWidget*>(roomy) })
+            fitCaption(control, CaptionFit::Grow);
+
+        QCOMPARE(label->geometry(), QRect(QPoint(10, 10), label->sizeHint()));
+        const QSize checkNeeds = check->sizeHint();
+        QVERIFY(checkNeeds.height() > 6);
+        QCOMPARE(check->geometry(), QRect(10, 62 - checkNeeds.height() / 2, checkNeeds.width(), checkNeeds.height()));
+        const int buttonNeeds = button->fontMetrics().horizontalAdvance(QStringLiteral("A long command caption")) + 12;
+        QCOMPARE(button->geometry(), QRect(319 - buttonNeeds / 2, 100, buttonNeeds, 21));
+        QCOMPARE(roomy->geometry(), QRect(10, 150, 200, 40));
+        QCOMPARE(roomy->font().stretch(), window.font().stretch());
+    }
+
+    // A box that may not grow keeps its size and narrows its face, as far as the caption needs.
+    void narrowKeepsTheBoxAndNarrowsTheFace_data()
+    {
+        QTest::addColumn<int>("stretch"); // the stretch at which the caption just fits
+        QTest::newRow("fits as it is") << 100;
+        QTest::newRow("fits narrowed once") << 87;
+        QTest::newRow("fits narrowed twice") << 75;
+    }
+
+    void narrowKeepsTheBoxAndNarrowsTheFace()
+    {
+        QFETCH(int, stretch);
+        QWidget window;
+        window.resize(600, 100);
+        const QString caption = QStringLiteral("Please enter a domain name such as '.com' etc.");
+        QFont face = window.font();
+        face.setStretch(stretch);
+        const int room = QFontMetrics(face).horizontalAdvance(caption);
+        auto* label = new QLabel(caption, &window);
+        label->setGeometry(5, 5, room, 16);
+        QCOMPARE(stretchFor(window.font(), caption, room), stretch);
+
+        fitCaption(label, CaptionFit::Narrow);
+
+        QCOMPARE(label->geometry(), QRect(5, 5, room, 16));
+        QCOMPARE(label->font().stretch(), stretch);
+        QVERIFY(QFontMetrics(label->font()).horizontalAdvance(caption) <= label->width());
+    }
+
+    // A status panel's caption is centred: the part of the panel past its window's edge is lost on both sides.
+    void narrowPanelCountsThePartPastTheWindowsEdge()
+    {
+        QWidget window;
+        window.resize(300, 100);
+        auto* panel = new StatusPanel(&window);
+        const QString caption = QStringLiteral("Total new addresses:  1234567");
+        const int natural = QFontMetrics(window.font()).horizontalAdvance(caption);
+        const int frame = 2 * panel->frameWidth() + 2;
+        panel->setGeometry(0, 50, natural + frame, 17);
+        panel->setCaption(caption);
+        fitCaption(panel, CaptionFit::Narrow);
+        QCOMPARE(panel->font().stretch(), 100); // all of it inside the window: it fits as it is
+
+        const int hidden = natural / 10;
+        panel->move(300 - panel->width() + hidden, 50);
+        fitCaption(panel, CaptionFit::Narrow);
+        QVERIFY(panel->font().stretch() < 100);
+        QCOMPARE(panel->width(), natural + frame);
+        QVERIFY(QFontMetrics(panel->font()).horizontalAdvance(caption) <= natural - 2 * hidden);
+    }
+
+    // The busy pointer goes back to normal once, however the guarded code ends, on the pointer it was set on.
+    void busyPointerIsSetBackOnEveryPath_data()
+    {
+        QTest::addColumn<bool>("ownWindow");
+        QTest::addColumn<QString>("ending");
+        for (const bool ownWindow : { false, true }) {
+            for (const char* ending : { "scope end", "early release", "exception" })
+                QTest::newRow(qPrintable(QString::fromLatin1(ownWindow ? "window, " : "application, ") + ending))
+                    << ownWindow << QString::fromLatin1(ending);
+        }
+    }
+
+    void busyPointerIsSetBackOnEveryPath()
+    {
+        QFETCH(bool, ownWindow);
+        QFETCH(QString, ending);
+        ScriptedPlatform platform;
+        QWidget window;
+        QWidget* target = ownWindow ? &window : nullptr;
+        const auto changes = [&] {
+            QList<bool> seen = platform.pointerChanges();
+            for (const auto& change : platform.windowPointerChanges()) {
+                if (change.first == &window)
+                    seen << change.second;
+            }
+            return seen;
+        };
+        try {
+            BusyPointer busy(platform, target);
+            QCOMPARE(changes(), QList<bool>({ true }));
+            if (ending == "early release") {
+                busy.release();
+                QCOMPARE(changes(), QList<bool>({ true, false }));
+            } else if (ending == "exception") {
+                throw std::runtime_error("run failed");
+            }
+        } catch (const std::runtime_error&) {
+            QCOMPARE(ending, QStringLiteral("exception"));
+        }
+        QCOMPARE(changes(), QList<bool>({ true, false }));
+        QCOMPARE(ownWindow ? platform.pointerChanges().isEmpty() : platform.windowPointerChanges().isEmpty(), true);
+    }
+};
+
+QTEST_MAIN(TestWindowFrame)
+#include "tst_windowFrame.moc"
