@@ -27,7 +27,8 @@ install_missing() {
 }
 
 build() {
-    cmake --preset default
+    # QUILLMARK_WERROR=ON in the environment makes warnings errors (CI does this).
+    cmake --preset default ${QUILLMARK_WERROR:+-DQUILLMARK_WERROR="$QUILLMARK_WERROR"}
     cmake --build --preset default -j"$(nproc)"
 }
 
