@@ -21,7 +21,7 @@ Runner setupSort(CLI::App& app)
 {
     struct Options
     {
-        core::SortParams params;
+        core::SortToolParams params;
         std::size_t memory = 0;
     };
     auto options = std::make_shared<Options>();
@@ -46,7 +46,7 @@ Runner setupSort(CLI::App& app)
         if (auto failure = core::checkSort(options->params, here, isReadableInput, core::isExistingDirectory))
             return context.refuse(*failure);
         const Stopwatch stopwatch;
-        core::SortRunParams run;
+        core::WorkFileSortParams run;
         run.inputs = options->params.inputs;
         run.files = core::sortWorkFiles(options->params.outputText, here);
         if (toStandardOutput)
@@ -55,7 +55,7 @@ Runner setupSort(CLI::App& app)
         // The program deletes the work files when it ends; a single command ends with its run.
         run.removeWorkFiles = true;
         TerminalProgress progress(context, "Joining lists");
-        progress.labelPhases({ { 1, "Sorting" } });
+        progress.labelSteps({ .inputsJoined = "Sorting" });
         const core::SortResult result = core::runSort(run, progress);
         progress.finish();
         if (result.error)
