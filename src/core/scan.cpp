@@ -32,6 +32,24 @@ const ScanOperation& operation(ScanKind kind)
 
 } // namespace
 
+// The four scans check alike: input, output box, output not the input.
+std::optional<CheckFailure> checkMailScan(const ScanParams& params, const FileLookup& exists)
+{
+    return checkScan(params.inputPath, params.outputPath, exists);
+}
+std::optional<CheckFailure> checkHtmlScan(const ScanParams& params, const FileLookup& exists)
+{
+    return checkMailScan(params, exists);
+}
+std::optional<CheckFailure> checkBracketScan(const ScanParams& params, const FileLookup& exists)
+{
+    return checkMailScan(params, exists);
+}
+std::optional<CheckFailure> checkCommaScan(const ScanParams& params, const FileLookup& exists)
+{
+    return checkMailScan(params, exists);
+}
+
 std::optional<CheckFailure> checkScan(ScanKind kind, const ScanParams& params, const FileLookup& exists)
 {
     return operation(kind).check(params, exists);

@@ -7,22 +7,12 @@
 
 namespace quillmark::core {
 
-std::optional<CheckFailure> checkBracketScan(const ScanParams& params, const FileLookup& exists)
-{
-    return checkScan(params.inputPath, params.outputPath, exists);
-}
-
 namespace {
 
 // Each line's pieces from a "<" to the next ">".
 class BracketPieces : public PieceAction
 {
 public:
-    explicit BracketPieces(bool addressesOnly)
-        : m_addressesOnly(addressesOnly)
-    {
-    }
-
     void piece(ScanPass& pass, std::string_view line, std::int64_t position)
     {
         if (position >= m_step * 500) {
@@ -33,13 +23,13 @@ public:
             const std::size_t close = line.find('>', open + 1);
             if (close == std::string_view::npos) {
                 // An unclosed "<": its rest is written, but not counted as a piece.
-                if (m_addressesOnly)
+                if (pass.params.addressesOnly)
                     writeAddresses(pass, line.substr(open));
                 else
                     pass.output->writeLine(line.substr(open));
                 return;
             }
-            if (m_addressesOnly)
+            if (pass.params.addressesOnly)
                 writeAddresses(pass, line.substr(open, close - open + 1));
             else
                 pass.write(line.substr(open, close - open + 1));
@@ -55,7 +45,6 @@ private:
             pass.write(address);
     }
 
-    bool m_addressesOnly;
     std::int64_t m_step = 0;
     AddressReader m_addresses;
 };
@@ -64,7 +53,7 @@ private:
 
 ScanResult runBracketScan(const ScanParams& params, const RunContext& context)
 {
-    return runScanFrame<LineReader>(params, context, true, BracketPieces(params.addressesOnly));
+    return runScanFrame<LineReader>(params, context, true, BracketPieces());
 }
 
 } // namespace quillmark::core

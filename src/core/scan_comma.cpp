@@ -7,25 +7,15 @@
 
 namespace quillmark::core {
 
-std::optional<CheckFailure> checkCommaScan(const ScanParams& params, const FileLookup& exists)
-{
-    return checkScan(params.inputPath, params.outputPath, exists);
-}
-
 namespace {
 
 // Each line's pieces between commas, or its addresses.
 class CommaPieces : public PieceAction
 {
 public:
-    explicit CommaPieces(bool addressesOnly)
-        : m_addressesOnly(addressesOnly)
-    {
-    }
-
     void piece(ScanPass& pass, std::string_view line, std::int64_t position)
     {
-        if (m_addressesOnly) {
+        if (pass.params.addressesOnly) {
             for (const std::string_view address : m_addresses.validAddresses(line))
                 writeToken(pass, address, position);
             return;
@@ -47,7 +37,6 @@ private:
             pass.percent(position);
     }
 
-    bool m_addressesOnly;
     AddressReader m_addresses;
 };
 
@@ -55,7 +44,7 @@ private:
 
 ScanResult runCommaScan(const ScanParams& params, const RunContext& context)
 {
-    return runScanFrame<LineReader>(params, context, true, CommaPieces(params.addressesOnly));
+    return runScanFrame<LineReader>(params, context, true, CommaPieces());
 }
 
 } // namespace quillmark::core

@@ -103,6 +103,7 @@ private:
 // The frame every scan runs in: what a scan's action gets for each piece it is handed.
 struct ScanPass
 {
+    const ScanParams& params;
     const RunContext& context;
     std::int64_t length; // the input's, taken when it was opened
     OutputFile* output; // none for the count
@@ -132,7 +133,7 @@ struct PieceAction
 // after it); action.finish(pass); the files closed. Whatever fails on the way is the result's error, naming the
 // input when it names no file of its own; the count is then the one reached.
 template <class Reader, class Action>
-ScanResult runScanFrame(const ScanParams& params, const RunContext& context, bool writes, Action&& action)
+ScanResult runScanFrame(const ScanParams& params, const RunContext& context, bool writes, Action action)
 {
     ScanResult result;
     result.error = guardedRun(params.inputPath, [&] {
@@ -140,7 +141,7 @@ ScanResult runScanFrame(const ScanParams& params, const RunContext& context, boo
         std::optional<OutputFile> output;
         if (writes)
             output.emplace(params.outputPath);
-        ScanPass pass { context, input.size(), output ? &*output : nullptr, result };
+        ScanPass pass { params, context, input.size(), output ? &*output : nullptr, result };
         action.start(pass);
         Reader reader(input, params.readBufferSize);
         std::string_view piece;

@@ -82,11 +82,6 @@ private:
 
 } // namespace
 
-std::optional<CheckFailure> checkHtmlScan(const ScanParams& params, const FileLookup& exists)
-{
-    return checkScan(params.inputPath, params.outputPath, exists);
-}
-
 ScanResult runHtmlScan(const ScanParams& params, const RunContext& context)
 {
     if (params.addressesOnly)

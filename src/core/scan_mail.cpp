@@ -46,42 +46,28 @@ struct MailAction : PieceAction
 };
 
 // The designed scan: every From and Reply-To item's value as it stands.
-class MailValues : public MailAction
+struct MailValues : MailAction
 {
-public:
-    explicit MailValues(const ScanParams& params)
-        : m_params(params)
-    {
-    }
-
-    void piece(ScanPass& pass, std::string_view item, std::int64_t position) const
+    static void piece(ScanPass& pass, std::string_view item, std::int64_t position)
     {
         static constexpr std::string_view kFrom = "FROM:";
         static constexpr std::string_view kReplyTo = "REPLY-TO:";
         pass.percent(position);
         // Both names end in their first colon, so the value starts right after the name.
         std::size_t valueStart = 0;
-        if (m_params.takeReplyTo && startsWithNoCase(item, kReplyTo))
+        if (pass.params.takeReplyTo && startsWithNoCase(item, kReplyTo))
             valueStart = kReplyTo.size();
-        else if (m_params.takeFrom && startsWithNoCase(item, kFrom))
+        else if (pass.params.takeFrom && startsWithNoCase(item, kFrom))
             valueStart = kFrom.size();
         if (valueStart != 0)
             pass.write(item.substr(valueStart));
     }
-
-private:
-    const ScanParams& m_params;
 };
 
 // The scan in its Addresses only mode: each message's header block, folded headers unfolded.
 class MailAddresses : public MailAction
 {
 public:
-    explicit MailAddresses(const ScanParams& params)
-        : m_params(params)
-    {
-    }
-
     void start(ScanPass& pass)
     {
         MailAction::start(pass);
@@ -109,22 +95,22 @@ public:
             return;
         }
         finishHeader(pass);
-        startHeader(line);
+        startHeader(pass.params, line);
     }
 
     void finish(ScanPass& pass) { finishHeader(pass); }
 
 private:
     // A line that starts a header, or the body.
-    void startHeader(std::string_view line)
+    void startHeader(const ScanParams& params, std::string_view line)
     {
         const auto header = headerLine(line);
         if (!header) {
             m_inHeaders = false; // text without a header name: the body has begun
             return;
         }
-        m_taking = (header->first == Header::From && m_params.takeFrom)
-            || (header->first == Header::ReplyTo && m_params.takeReplyTo);
+        m_taking = (header->first == Header::From && params.takeFrom)
+            || (header->first == Header::ReplyTo && params.takeReplyTo);
         if (m_taking)
             m_value.assign(line.substr(header->second));
     }
@@ -138,7 +124,6 @@ private:
             pass.write(address);
     }
 
-    const ScanParams& m_params;
     std::optional<ThousandthPercent> m_percent;
     AddressReader m_addresses;
     bool m_inHeaders = true; // the start of the file starts a message
@@ -148,16 +133,11 @@ private:
 
 } // namespace
 
-std::optional<CheckFailure> checkMailScan(const ScanParams& params, const FileLookup& exists)
-{
-    return checkScan(params.inputPath, params.outputPath, exists);
-}
-
 ScanResult runMailScan(const ScanParams& params, const RunContext& context)
 {
     if (params.addressesOnly)
-        return runScanFrame<LineReader>(params, context, true, MailAddresses(params));
-    return runScanFrame<ItemReader>(params, context, true, MailValues(params));
+        return runScanFrame<LineReader>(params, context, true, MailAddresses());
+    return runScanFrame<ItemReader>(params, context, true, MailValues());
 }
 
 std::string mailScanCaption(std::int64_t count)
