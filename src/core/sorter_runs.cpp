@@ -137,7 +137,7 @@ void writeChunk(const char* data, const SortedChunk& chunk, SpillFile& run)
 namespace {
 
 template <class Sink>
-void mergeInto(std::vector<PendingRun> runs, Sink& sink, const SortKey& key, std::size_t bufferSize)
+void mergeInto(std::vector<PendingRun>&& runs, Sink& sink, const SortKey& key, std::size_t bufferSize)
 {
     struct Cursor
     {
