@@ -85,8 +85,7 @@ TEST(MergeEngine, EmptyInputsGiveAnEmptyFileThatReplacesALongerOne)
     EXPECT_EQ(result.bytes, 0);
 }
 
-// A file the system makes up as it is read reports no size: the kernel copy refuses it, or on some kernels
-// takes it for empty.
+// A file the system makes up as it is read reports no size: the copy reads it to its end all the same.
 TEST(MergeEngine, GeneratedFilesGiveTheBytesAReadGives)
 {
     const std::string generated = "/proc/sys/kernel/ostype";
