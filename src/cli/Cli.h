@@ -62,9 +62,9 @@ public:
     // moves.
     struct StepLabels
     {
-        std::string readingRemoveList;
-        std::string readingAddressList;
-        std::string inputsJoined;
+        std::string readingRemoveList = {};
+        std::string readingAddressList = {};
+        std::string inputsJoined = {};
     };
     void labelSteps(StepLabels labels) { m_steps = std::move(labels); }
     void readingRemoveList() override { showStep(m_steps.readingRemoveList); }

@@ -225,18 +225,30 @@ void ReadBuffer::skipByteOrderMark()
         m_pos += 3;
 }
 
-std::size_t ReadBuffer::scanTo(std::size_t from, char a, char b, char c)
+template <char A, char B, char C>
+inline std::size_t ReadBuffer::scanTo(std::size_t from)
+{
+    // Most items end within the bytes already read: that case stays on the fast path.
+    const char* base = m_buffer.data();
+    const auto stop = static_cast<std::size_t>(findFirstOf(base + from, base + m_end, A, B, C) - base);
+    if (stop < m_end)
+        return stop;
+    return scanRefilling<A, B, C>();
+}
+
+template <char A, char B, char C>
+std::size_t ReadBuffer::scanRefilling()
 {
     for (;;) {
-        const char* base = m_buffer.data();
-        const auto stop = static_cast<std::size_t>(findFirstOf(base + from, base + m_end, a, b, c) - base);
-        if (stop < m_end)
-            return stop;
         // The bytes up to m_end have been looked at; a refill may move them (and m_mark) to the buffer's start.
         const std::size_t scanned = m_end - m_mark;
         if (!fill())
             return m_end;
-        from = m_mark + scanned;
+        const char* base = m_buffer.data();
+        const std::size_t from = m_mark + scanned;
+        const auto stop = static_cast<std::size_t>(findFirstOf(base + from, base + m_end, A, B, C) - base);
+        if (stop < m_end)
+            return stop;
     }
 }
 
@@ -270,7 +282,7 @@ bool ItemReader::next(std::string_view& item)
     return true;
 }
 
-bool ItemReader::skipBlanks()
+inline bool ItemReader::skipBlanks()
 {
     m_mark = m_pos;
     for (;;) {
@@ -286,15 +298,15 @@ bool ItemReader::skipBlanks()
     }
 }
 
-std::string_view ItemReader::readQuoted()
+inline std::string_view ItemReader::readQuoted()
 {
     ++m_pos;
     m_mark = m_pos;
-    m_pos = scanTo(m_pos, '"', '\r', '\n');
+    m_pos = scanTo<'"', '\r', '\n'>(m_pos);
     const std::size_t textLength = m_pos - m_mark;
     if (m_pos < m_end && m_buffer[m_pos] == '"') {
         // Drop whatever follows the closing quote up to the comma or line end.
-        m_pos = scanTo(m_pos + 1, ',', '\r', '\n');
+        m_pos = scanTo<',', '\r', '\n'>(m_pos + 1);
         consumeSeparator();
     } else if (m_pos < m_end) {
         consumeLineEnd(); // an unclosed quote ends with its line
@@ -302,10 +314,10 @@ std::string_view ItemReader::readQuoted()
     return { m_buffer.data() + m_mark, textLength };
 }
 
-std::string_view ItemReader::readUnquoted()
+inline std::string_view ItemReader::readUnquoted()
 {
     m_mark = m_pos;
-    m_pos = scanTo(m_pos, ',', '\r', '\n');
+    m_pos = scanTo<',', '\r', '\n'>(m_pos);
     std::size_t textEnd = m_pos;
     while (textEnd > m_mark && (m_buffer[textEnd - 1] == ' ' || m_buffer[textEnd - 1] == '\t'))
         --textEnd;
@@ -314,7 +326,7 @@ std::string_view ItemReader::readUnquoted()
     return { m_buffer.data() + m_mark, textLength };
 }
 
-void ItemReader::consumeSeparator()
+inline void ItemReader::consumeSeparator()
 {
     if (m_pos == m_end)
         return;
@@ -336,7 +348,7 @@ bool LineReader::next(std::string_view& line)
     if (atEnd())
         return false;
     m_mark = m_pos;
-    m_pos = scanTo(m_pos, '\r', '\n', '\n');
+    m_pos = scanTo<'\r', '\n', '\n'>(m_pos);
     const std::size_t length = m_pos - m_mark;
     if (m_pos < m_end)
         consumeLineEnd();

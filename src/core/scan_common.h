@@ -27,8 +27,8 @@ inline constexpr const char* kCountDoneText = "Count Address Done !";
 // What every scan of the Retrieve tool (and the count) is given.
 struct ScanParams
 {
-    std::string inputPath; // the text to scan
-    std::string outputPath; // the finds, created anew; not for the count, which writes nothing
+    std::string inputPath = {}; // the text to scan
+    std::string outputPath = {}; // the finds, created anew; not for the count, which writes nothing
     std::size_t readBufferSize = kReadBufferSize;
     bool addressesOnly = false; // "Addresses only": the checked addresses of the finds instead of the finds
     bool takeFrom = true; // the mail scan: "From Field", From headers are taken only when ticked
