@@ -45,8 +45,7 @@ bool ChunkReader::next()
             : std::min<std::size_t>(m_limit, kReadBufferSize);
         allocate(std::max<std::size_t>(want, 64));
     }
-    while (!fillAndCut()) {
-    }
+    while (!fillAndCut()) { }
     return m_complete > 0 || !m_eof || m_used > 0;
 }
 

@@ -217,7 +217,6 @@ std::size_t splitPoint(const char* data, std::size_t n, std::size_t from)
     return n;
 }
 
-
 // Runs f(0) .. f(parts-1), the first on this thread. A thread that cannot be started fails the whole like a
 // failing part does (std::system_error), once the threads already started have ended.
 template <class F> void inParallel(unsigned parts, F&& f)
