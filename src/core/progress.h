@@ -56,8 +56,8 @@ struct StopRequested
 // run ends as a failed one does.
 struct RunContext
 {
-    // A context made from a sink alone can never be stopped.
-    RunContext(ProgressSink& sink = nullProgress(), std::stop_token token = {}) // NOLINT(google-explicit-constructor)
+    // Not explicit: a run called with a sink alone (or nothing) gets a context that is never asked to stop.
+    RunContext(ProgressSink& sink = nullProgress(), std::stop_token token = {})
         : progress(sink)
         , stop(std::move(token))
     {
