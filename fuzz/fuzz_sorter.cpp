@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     static const fuzz::TempFolder folder;
     FuzzedDataProvider provider(data, size);
-    core::SorterParams params;
+    core::ExternalSorterParams params;
     params.key.start = provider.ConsumeIntegralInRange<std::size_t>(1, 6);
     params.key.length = provider.ConsumeIntegralInRange<std::size_t>(0, 40);
     params.memoryBudget = provider.ConsumeIntegralInRange<std::size_t>(1, 600);

@@ -209,17 +209,15 @@ void TerminalProgress::count(std::int64_t value)
     m_drawn = true;
 }
 
-void TerminalProgress::phase(int value)
+void TerminalProgress::showStep(const std::string& label)
 {
-    for (const auto& [number, label] : m_phases) {
-        if (number != value)
-            continue;
-        m_label = label;
-        m_shown = -1;
-        if (m_context.terminal) {
-            m_context.err << "\r\x1b[K" << m_label << " ..." << std::flush;
-            m_drawn = true;
-        }
+    if (label.empty())
+        return;
+    m_label = label;
+    m_shown = -1;
+    if (m_context.terminal) {
+        m_context.err << "\r\x1b[K" << m_label << " ..." << std::flush;
+        m_drawn = true;
     }
 }
 

@@ -57,9 +57,18 @@ public:
     ~TerminalProgress() override;
     void percent(double value) override;
     void count(std::int64_t value) override;
-    // The label of each of the engine's phases (by number); a phase with a label shows it until the bar moves.
-    void phase(int value) override;
-    void labelPhases(std::vector<std::pair<int, std::string>> labels) { m_phases = std::move(labels); }
+    // The steps of a run the command line names: each label, when set, shows from its step on until the bar
+    // moves.
+    struct StepLabels
+    {
+        std::string readingRemoveList = {};
+        std::string readingAddressList = {};
+        std::string inputsJoined = {};
+    };
+    void labelSteps(StepLabels labels) { m_steps = std::move(labels); }
+    void readingRemoveList() override { showStep(m_steps.readingRemoveList); }
+    void readingAddressList() override { showStep(m_steps.readingAddressList); }
+    void inputsJoined() override { showStep(m_steps.inputsJoined); }
     void finish();
 
 private:
@@ -68,7 +77,9 @@ private:
     int m_shown = -1;
     std::int64_t m_lastCount = -1;
     bool m_drawn = false;
-    std::vector<std::pair<int, std::string>> m_phases;
+    StepLabels m_steps;
+
+    void showStep(const std::string& label);
 };
 
 // The elapsed-time caption's clock: whole seconds of the local time, taken at the start of a run.

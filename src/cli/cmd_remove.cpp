@@ -28,8 +28,7 @@ namespace quillmark::cli {
                 return context.refuse(*failure);
             const Stopwatch stopwatch;
             TerminalProgress progress(context, "Removing");
-            progress.labelPhases({ { core::kRemoveReadingRemoveList, "Reading remove list" },
-                { core::kRemoveReadingAddressList, "Removing" } });
+            progress.labelSteps({ .readingRemoveList = "Reading remove list", .readingAddressList = "Removing" });
             const core::RemoveResult result = core::runRemove(*params, progress);
             progress.finish();
             if (result.error)

@@ -1,12 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "cli/Cli.h"
 #include "core/files.h"
-#include "core/scan_bracket.h"
-#include "core/scan_comma.h"
-#include "core/scan_common.h"
-#include "core/scan_count.h"
-#include "core/scan_html.h"
-#include "core/scan_mail.h"
+#include "core/scan.h"
 
 #include <ostream>
 
@@ -14,24 +9,22 @@ namespace quillmark::cli {
 namespace {
 
 // The scans share their run: check, run with a bar, then the final caption or the error.
-template <typename Params, typename Check, typename Run, typename Caption>
-int runScan(const Context& given, const Params& params, Check check, Run run, Caption caption)
+int runScan(const Context& given, core::ScanKind kind, const core::ScanParams& params)
 {
     const Context context = given.forOutput(params.outputPath);
-    if (auto failure = check(params, isReadableInput))
+    if (auto failure = core::checkScan(kind, params, isReadableInput))
         return context.refuse(*failure);
     TerminalProgress progress(context, "Retrieving");
-    const auto result = run(params, progress);
+    const core::ScanResult result = core::runScan(kind, params, progress);
     progress.finish();
     if (result.error)
         return context.fail(core::kRetrieveTitle, *result.error);
-    context.out << caption(result.count) << '\n';
+    context.out << core::scanCaption(kind, result.count) << '\n';
     return static_cast<int>(kExitOk);
 }
 
-template <typename Params>
-Options addScan(
-    Options& options, const char* name, const char* description, Params& params, const char* input, const char* addresses)
+Options addScan(Options& options, const char* name, const char* description, core::ScanParams& params,
+    const char* input, const char* addresses)
 {
     Options sub = options.subcommand(name, description);
     sub.add("FILE", params.inputPath, input).dashIsStandardInput().required();
@@ -46,10 +39,10 @@ Options addScan(
 
 Runner setupRetrieve(Options& options)
 {
-    auto mail = std::make_shared<core::MailScanParams>();
-    auto html = std::make_shared<core::HtmlScanParams>();
-    auto bracket = std::make_shared<core::BracketScanParams>();
-    auto comma = std::make_shared<core::CommaScanParams>();
+    auto mail = std::make_shared<core::ScanParams>();
+    auto html = std::make_shared<core::ScanParams>();
+    auto bracket = std::make_shared<core::ScanParams>();
+    auto comma = std::make_shared<core::ScanParams>();
     auto noFrom = std::make_shared<bool>(false);
     auto noReplyTo = std::make_shared<bool>(false);
 
@@ -78,35 +71,35 @@ Runner setupRetrieve(Options& options)
         if (mailApp.parsed()) {
             mail->takeFrom = !*noFrom;
             mail->takeReplyTo = !*noReplyTo;
-            return runScan(context, *mail, core::checkMailScan, core::runMailScan, core::mailScanCaption);
+            return runScan(context, core::ScanKind::mail, *mail);
         }
         if (htmlApp.parsed())
-            return runScan(context, *html, core::checkHtmlScan, core::runHtmlScan, core::addressesCaption);
+            return runScan(context, core::ScanKind::html, *html);
         if (bracketApp.parsed())
-            return runScan(context, *bracket, core::checkBracketScan, core::runBracketScan, core::addressesCaption);
+            return runScan(context, core::ScanKind::bracket, *bracket);
         if (commaApp.parsed())
-            return runScan(context, *comma, core::checkCommaScan, core::runCommaScan, core::addressesCaption);
+            return runScan(context, core::ScanKind::comma, *comma);
         return static_cast<int>(kExitUsage);
     };
 }
 
 Runner setupCount(Options& options)
 {
-    auto params = std::make_shared<core::AddressCountParams>();
+    auto params = std::make_shared<core::ScanParams>();
     options.add("FILE", params->inputPath, "The list, read item by item (- for standard input)")
         .dashIsStandardInput()
         .required();
     options.footer("Counts the items of the list: every line, and every piece of a line between commas, counts, "
                "empty ones included.");
     return [params](const Context& context) {
-        if (auto failure = core::checkAddressCount(*params, isReadableInput))
+        if (auto failure = core::checkScan(core::ScanKind::count, *params, isReadableInput))
             return context.refuse(*failure);
         TerminalProgress progress(context, "Counting");
-        const auto result = core::runAddressCount(*params, progress);
+        const core::ScanResult result = core::runScan(core::ScanKind::count, *params, progress);
         progress.finish();
         if (result.error)
             return context.fail(core::kRetrieveTitle, *result.error);
-        context.out << core::addressCountCaption(result.count) << '\n';
+        context.out << core::scanCaption(core::ScanKind::count, result.count) << '\n';
         return static_cast<int>(kExitOk);
     };
 }

@@ -23,7 +23,7 @@ Runner setupSort(Options& declared)
 {
     struct Options
     {
-        core::SortParams params;
+        core::SortToolParams params;
         std::size_t memory = 0;
     };
     auto options = std::make_shared<Options>();
@@ -49,7 +49,7 @@ Runner setupSort(Options& declared)
         if (auto failure = core::checkSort(options->params, here, isReadableInput, core::isExistingDirectory))
             return context.refuse(*failure);
         const Stopwatch stopwatch;
-        core::SortRunParams run;
+        core::WorkFileSortParams run;
         run.inputs = options->params.inputs;
         run.files = core::sortWorkFiles(options->params.outputText, here);
         if (toStandardOutput)
@@ -58,7 +58,7 @@ Runner setupSort(Options& declared)
         // The program deletes the work files when it ends; a single command ends with its run.
         run.removeWorkFiles = true;
         TerminalProgress progress(context, "Joining lists");
-        progress.labelPhases({ { 1, "Sorting" } });
+        progress.labelSteps({ .inputsJoined = "Sorting" });
         const core::SortResult result = core::runSort(run, progress);
         progress.finish();
         if (result.error)

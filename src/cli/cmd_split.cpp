@@ -17,7 +17,7 @@ struct SplitOptions
 };
 
 // Shows the bar while the list is read, then prints each file's entry as the file takes its name.
-class EntryPrinter : public core::SplitProgress
+class EntryPrinter : public core::ProgressSink
 {
 public:
     explicit EntryPrinter(const Context& context)

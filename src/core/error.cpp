@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "core/error.h"
 
+#include "core/progress.h"
+
 #include <cerrno>
 #include <new>
 
@@ -9,6 +11,8 @@ namespace quillmark::core {
 std::string RunError::message() const
 {
     std::string text = code.message();
+    if (code == ToolError::stopped)
+        return text;
     if (path.empty())
         return "(no file name): " + text;
     return path + ": " + text;
@@ -38,6 +42,8 @@ const std::error_category& toolErrorCategory()
                 return "The work file is in use by another sort";
             if (value == static_cast<int>(ToolError::unexpectedFailure))
                 return "The run stopped on an unexpected failure";
+            if (value == static_cast<int>(ToolError::stopped))
+                return "Stopped";
             return "Unknown error";
         }
     } category;
@@ -50,6 +56,8 @@ RunError currentRunError(const std::string& path)
         throw;
     } catch (const IoError& failure) {
         return failure.error();
+    } catch (const StopRequested&) {
+        return { {}, make_error_code(ToolError::stopped) };
     } catch (const std::bad_alloc&) {
         return { path, std::make_error_code(std::errc::not_enough_memory) };
     } catch (const std::length_error&) {

@@ -3,8 +3,6 @@
 
 #include "core/output.h"
 
-#include <new>
-
 namespace quillmark::core {
 
 std::optional<CheckFailure> checkExtract(const ExtractParams& params, const FileLookup& exists)
@@ -29,11 +27,12 @@ constexpr std::int64_t kProgressItems = 10000;
 
 } // namespace
 
-ExtractResult runExtract(const ExtractParams& params, ProgressSink& progress)
+ExtractResult runExtract(const ExtractParams& params, const RunContext& context)
 {
     ExtractResult result;
+    // An item too long for memory: the list that holds it is named.
     const std::string* reading = &params.outputPath;
-    try {
+    result.error = guardedRun(reading, [&] {
         OutputFile output(params.outputPath);
         const bool keep = !params.unExtract;
         for (const auto& path : params.inputs) {
@@ -48,18 +47,13 @@ ExtractResult runExtract(const ExtractParams& params, ProgressSink& progress)
                     output.writeLine(item);
                 }
                 if (++read % kProgressItems == 0)
-                    progress.count(result.written);
+                    context.count(result.written);
             }
             input.close();
-            progress.count(result.written);
+            context.count(result.written);
         }
         output.close();
-    } catch (const IoError& failure) {
-        result.error = failure.error();
-    } catch (const std::bad_alloc&) {
-        // An item too long for memory: the list that holds it is named.
-        result.error = RunError { *reading, std::make_error_code(std::errc::not_enough_memory) };
-    }
+    });
     return result;
 }
 

@@ -47,8 +47,8 @@ std::optional<CheckFailure> checkExtract(const ExtractParams& params, const File
 bool containsKeyword(std::string_view item, std::string_view keyword);
 
 // The run. Opens the output first, then each input in turn; every item that passes the test is written with
-// CR LF. Progress: count() of the written items every 10000 items read and at the end of each input. On failure
-// the count is the one reached and the output keeps what was written.
-ExtractResult runExtract(const ExtractParams& params, ProgressSink& progress = nullProgress());
+// CR LF. Progress: count() of the written items every 10000 items read and at the end of each input; the stop is
+// checked there. On failure the count is the one reached and the output keeps what was written.
+ExtractResult runExtract(const ExtractParams& params, const RunContext& context = {});
 
 } // namespace quillmark::core

@@ -147,6 +147,18 @@ std::string readWholeFile(const std::string& path)
     return content;
 }
 
+void copyBlocks(InputFile& input, std::vector<char>& block, const std::function<void(std::string_view)>& write)
+{
+    if (block.empty())
+        block.resize(1);
+    for (;;) {
+        const std::size_t got = input.read(block.data(), block.size());
+        if (got == 0)
+            return;
+        write(std::string_view(block.data(), got));
+    }
+}
+
 ByteBuffer::ByteBuffer(std::size_t size)
 {
     resize(size);
@@ -213,6 +225,33 @@ void ReadBuffer::skipByteOrderMark()
         m_pos += 3;
 }
 
+template <char A, char B, char C>
+inline std::size_t ReadBuffer::scanTo(std::size_t from)
+{
+    // Most items end within the bytes already read: that case stays on the fast path.
+    const char* base = m_buffer.data();
+    const auto stop = static_cast<std::size_t>(findFirstOf(base + from, base + m_end, A, B, C) - base);
+    if (stop < m_end)
+        return stop;
+    return scanRefilling<A, B, C>();
+}
+
+template <char A, char B, char C>
+std::size_t ReadBuffer::scanRefilling()
+{
+    for (;;) {
+        // The bytes up to m_end have been looked at; a refill may move them (and m_mark) to the buffer's start.
+        const std::size_t scanned = m_end - m_mark;
+        if (!fill())
+            return m_end;
+        const char* base = m_buffer.data();
+        const std::size_t from = m_mark + scanned;
+        const auto stop = static_cast<std::size_t>(findFirstOf(base + from, base + m_end, A, B, C) - base);
+        if (stop < m_end)
+            return stop;
+    }
+}
+
 void ReadBuffer::consumeLineEnd()
 {
     const char first = m_buffer[m_pos++];
@@ -230,108 +269,71 @@ ItemReader::ItemReader(InputFile& file, std::size_t bufferSize)
     skipByteOrderMark();
 }
 
-std::size_t ItemReader::findUnquotedEnd(std::size_t from) const
-{
-    const char* end = m_buffer.data() + m_end;
-    return static_cast<std::size_t>(findFirstOf(m_buffer.data() + from, end, ',', '\r', '\n') - m_buffer.data());
-}
-
-std::size_t ItemReader::findQuotedEnd(std::size_t from) const
-{
-    const char* end = m_buffer.data() + m_end;
-    return static_cast<std::size_t>(findFirstOf(m_buffer.data() + from, end, '"', '\r', '\n') - m_buffer.data());
-}
-
 bool ItemReader::next(std::string_view& item)
 {
     if (atEnd())
         return false;
+    if (!skipBlanks())
+        item = {};
+    else if (m_buffer[m_pos] == '"')
+        item = readQuoted();
+    else
+        item = readUnquoted();
+    return true;
+}
 
-    // Leading blanks.
+inline bool ItemReader::skipBlanks()
+{
     m_mark = m_pos;
     for (;;) {
         if (m_pos == m_end) {
             m_mark = m_pos;
-            if (!fill()) {
-                item = {};
-                return true;
-            }
+            if (!fill())
+                return false;
         }
         const char c = m_buffer[m_pos];
         if (c != ' ' && c != '\t')
-            break;
+            return true;
         ++m_pos;
     }
+}
 
-    if (m_buffer[m_pos] == '"') {
-        ++m_pos;
-        m_mark = m_pos;
-        std::size_t scanned = m_pos;
-        std::size_t stop;
-        for (;;) {
-            stop = findQuotedEnd(scanned);
-            if (stop < m_end)
-                break;
-            scanned = m_end - m_mark;
-            if (!fill()) {
-                stop = m_end;
-                break;
-            }
-            scanned += m_mark; // m_mark is 0 after a refill
-        }
-        const std::size_t textLength = stop - m_mark;
-        m_pos = stop;
-        if (m_pos < m_end && m_buffer[m_pos] == '"') {
-            // Drop whatever follows the closing quote up to the comma or line end.
-            ++m_pos;
-            for (;;) {
-                if (m_pos == m_end && !fill())
-                    break;
-                const char c = m_buffer[m_pos];
-                if (c == ',') {
-                    ++m_pos;
-                    break;
-                }
-                if (c == '\r' || c == '\n') {
-                    consumeLineEnd();
-                    break;
-                }
-                ++m_pos;
-            }
-        } else if (m_pos < m_end) {
-            consumeLineEnd(); // an unclosed quote ends with its line
-        }
-        item = std::string_view(m_buffer.data() + m_mark, textLength);
-        return true;
-    }
-
+inline std::string_view ItemReader::readQuoted()
+{
+    ++m_pos;
     m_mark = m_pos;
-    std::size_t scanned = m_pos;
-    std::size_t stop;
-    for (;;) {
-        stop = findUnquotedEnd(scanned);
-        if (stop < m_end)
-            break;
-        scanned = m_end - m_mark;
-        if (!fill()) {
-            stop = m_end;
-            break;
-        }
-        scanned += m_mark;
+    m_pos = scanTo<'"', '\r', '\n'>(m_pos);
+    const std::size_t textLength = m_pos - m_mark;
+    if (m_pos < m_end && m_buffer[m_pos] == '"') {
+        // Drop whatever follows the closing quote up to the comma or line end.
+        m_pos = scanTo<',', '\r', '\n'>(m_pos + 1);
+        consumeSeparator();
+    } else if (m_pos < m_end) {
+        consumeLineEnd(); // an unclosed quote ends with its line
     }
-    std::size_t textEnd = stop;
+    return { m_buffer.data() + m_mark, textLength };
+}
+
+inline std::string_view ItemReader::readUnquoted()
+{
+    m_mark = m_pos;
+    m_pos = scanTo<',', '\r', '\n'>(m_pos);
+    std::size_t textEnd = m_pos;
     while (textEnd > m_mark && (m_buffer[textEnd - 1] == ' ' || m_buffer[textEnd - 1] == '\t'))
         --textEnd;
     const std::size_t textLength = textEnd - m_mark;
-    m_pos = stop;
-    if (m_pos < m_end) {
-        if (m_buffer[m_pos] == ',')
-            ++m_pos;
-        else
-            consumeLineEnd();
-    }
-    item = std::string_view(m_buffer.data() + m_mark, textLength);
-    return true;
+    consumeSeparator();
+    return { m_buffer.data() + m_mark, textLength };
+}
+
+inline void ItemReader::consumeSeparator()
+{
+    if (m_pos == m_end)
+        return;
+    if (m_buffer[m_pos] == ',')
+        ++m_pos;
+    else
+        consumeLineEnd();
 }
 
 LineReader::LineReader(InputFile& file, std::size_t bufferSize, ByteOrderMark mark)
@@ -346,22 +348,8 @@ bool LineReader::next(std::string_view& line)
     if (atEnd())
         return false;
     m_mark = m_pos;
-    std::size_t scanned = m_pos;
-    std::size_t stop;
-    for (;;) {
-        const char* found = findFirstOf(m_buffer.data() + scanned, m_buffer.data() + m_end, '\r', '\n', '\n');
-        stop = static_cast<std::size_t>(found - m_buffer.data());
-        if (stop < m_end)
-            break;
-        scanned = m_end - m_mark;
-        if (!fill()) {
-            stop = m_end;
-            break;
-        }
-        scanned += m_mark;
-    }
-    const std::size_t length = stop - m_mark;
-    m_pos = stop;
+    m_pos = scanTo<'\r', '\n', '\n'>(m_pos);
+    const std::size_t length = m_pos - m_mark;
     if (m_pos < m_end)
         consumeLineEnd();
     line = std::string_view(m_buffer.data() + m_mark, length);

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +46,10 @@ private:
 // Whole-file reading: every byte of the file, unchanged.
 std::string readWholeFile(const std::string& path);
 
+// The block copy of the tools that join files: input from where it stands to its end, read into block (at least
+// one byte is made room for) and handed on one block at a time to write, so no file is ever held whole.
+void copyBlocks(InputFile& input, std::vector<char>& block, const std::function<void(std::string_view)>& write);
+
 // A buffered window over an input file, shared by the item and line readers.
 // Bytes from mark() on stay in the buffer across refills, so a view of the current item stays valid.
 // Bytes that grow in place without being cleared: a line of a gigabyte costs about a gigabyte, since new room
@@ -84,6 +89,14 @@ public:
 protected:
     // Reads more bytes after m_end, keeping [m_mark, m_end). False at the end of the file.
     bool fill();
+    // The refill-and-scan of every reader: the index of the first byte from index from on that is A, B or C,
+    // reading more of the file while none is found (the bytes from m_mark on stay in the buffer); m_end when the
+    // file ends first.
+    template <char A, char B, char C>
+    std::size_t scanTo(std::size_t from);
+    // scanTo once the bytes up to m_end hold none of the three.
+    template <char A, char B, char C>
+    std::size_t scanRefilling();
     // Consumes the line end that starts at m_pos (CR LF, lone CR or lone LF).
     void consumeLineEnd();
 
@@ -115,9 +128,14 @@ public:
     bool next(std::string_view& item);
 
 private:
-    // Index of the first byte in [from, m_end) equal to one of the stops, or m_end.
-    std::size_t findUnquotedEnd(std::size_t from) const;
-    std::size_t findQuotedEnd(std::size_t from) const;
+    // Skips the blanks before an item; false when the file ends in them (the item is then empty).
+    bool skipBlanks();
+    // The item that starts at the double quote at m_pos, and what follows it up to its end consumed.
+    std::string_view readQuoted();
+    // The item that starts at m_pos, its end consumed.
+    std::string_view readUnquoted();
+    // Consumes the comma or line end at m_pos, if any.
+    void consumeSeparator();
 };
 
 // Whole-line reading: each line without its line end (CR LF, lone CR or lone LF), commas included.

@@ -225,6 +225,21 @@ const NamedReference* findNamed(std::string_view name)
     return found != std::end(kNamedReferences) && found->name == name ? found : nullptr;
 }
 
+// The code point a numeric reference stands for, as UTF-8: a control character other than a blank or line end
+// reads as nothing; zero, a surrogate or a number beyond Unicode as the replacement character; 0x80 to 0x9F as
+// the Windows-1252 character of that byte.
+void appendReferenced(std::string& out, std::uint32_t value)
+{
+    const bool control
+        = (value < 0x20 && value != '\t' && value != '\n' && value != '\f' && value != '\r') || value == 0x7F;
+    if (value == 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+        appendUtf8(out, 0xFFFD);
+    else if (value >= 0x80 && value <= 0x9F)
+        appendUtf8(out, kWindows1252[value - 0x80]);
+    else if (!control)
+        appendUtf8(out, value);
+}
+
 // "&#" and a number.
 std::size_t decodeNumeric(std::string_view text, std::string& out)
 {
@@ -245,15 +260,7 @@ std::size_t decodeNumeric(std::string_view text, std::string& out)
         return 0;
     if (i < text.size() && text[i] == ';')
         ++i;
-    // A control character other than a blank or line end reads as nothing.
-    const bool control
-        = (value < 0x20 && value != '\t' && value != '\n' && value != '\f' && value != '\r') || value == 0x7F;
-    if (value == 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
-        appendUtf8(out, 0xFFFD);
-    else if (value >= 0x80 && value <= 0x9F)
-        appendUtf8(out, kWindows1252[value - 0x80]);
-    else if (!control)
-        appendUtf8(out, value);
+    appendReferenced(out, value);
     return i;
 }
 

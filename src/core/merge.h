@@ -14,7 +14,7 @@
 
 namespace quillmark::core {
 
-// The block size of a merge that cannot hand the copy to the kernel: the most memory a merge holds.
+// The block size of a merge: the most memory a merge holds.
 inline constexpr std::size_t kMergeBlockSize = 1 << 20;
 
 // The Merge tool: the inputs' bytes, unchanged and in list order, one after the other in a new file.
@@ -22,10 +22,9 @@ struct MergeParams
 {
     std::vector<std::string> inputs; // copied whole, first to last; the same file may come twice
     std::string outputPath; // created anew
+    // Blocks through memory rather than the kernel's own copy: on ext4, which copies through the page cache
+    // rather than sharing blocks, the kernel's copy measured about half again slower than 1 MiB blocks.
     std::size_t blockSize = kMergeBlockSize;
-    // Let the kernel copy between the files where it can. Off by default: on ext4, which copies through the page
-    // cache rather than sharing blocks, the kernel's copy measured about half again slower than 1 MiB blocks.
-    bool kernelCopy = false;
 };
 
 struct MergeResult
@@ -45,9 +44,9 @@ inline constexpr const char* kMergeErrorTitle = "Merge File";
 // empty: that fails in the run.
 std::optional<CheckFailure> checkMerge(const MergeParams& params, const FileLookup& exists);
 
-// The run. Opens the output first, then each input in turn, copying it in blocks of at most blockSize bytes (or
-// by the kernel) up to its end, so no file is ever held whole. Progress: percent() of the bytes copied against
-// the inputs' sizes taken at the start, after each block. On failure the output keeps what was written.
-MergeResult runMerge(const MergeParams& params, ProgressSink& progress = nullProgress());
+// The run. Opens the output first, then each input in turn, copying it in blocks of at most blockSize bytes up
+// to its end, so no file is ever held whole. Progress: percent() of the bytes copied against the inputs' sizes
+// taken at the start, after each block; the stop is checked there. On failure the output keeps what was written.
+MergeResult runMerge(const MergeParams& params, const RunContext& context = {});
 
 } // namespace quillmark::core

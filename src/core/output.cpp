@@ -141,28 +141,32 @@ void OutputFile::openReplacement(const std::string& target)
 
     const std::string parent = parentOf(target);
     m_fd = unnamedFilesAllowed ? ::open(parent.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666) : -1;
-    if (m_fd < 0 && (!unnamedFilesAllowed || noUnnamedFiles(errno))) {
-        for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
-            m_temporary = temporaryName(target);
-            // Registered before it exists, so a signal never finds the name unregistered.
-            m_cleanupId = registerCleanup(m_temporary);
-            m_fd = ::open(m_temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-            if (m_fd < 0) {
-                const int error = errno;
-                unregisterCleanup(m_cleanupId);
-                errno = error;
-                if (error != EEXIST)
-                    break;
-            }
-        }
-        if (m_fd < 0)
-            m_temporary.clear();
-    }
+    if (m_fd < 0 && (!unnamedFilesAllowed || noUnnamedFiles(errno)))
+        openNamedTemporary(target);
     if (m_fd < 0)
         throwErrno(m_path);
     m_target = target;
     if (exists)
         adoptAttributes(m_fd, old);
+}
+
+void OutputFile::openNamedTemporary(const std::string& target)
+{
+    for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
+        m_temporary = temporaryName(target);
+        // Registered before it exists, so a signal never finds the name unregistered.
+        m_cleanupId = registerCleanup(m_temporary);
+        m_fd = ::open(m_temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (m_fd < 0) {
+            const int error = errno;
+            unregisterCleanup(m_cleanupId);
+            errno = error;
+            if (error != EEXIST)
+                break;
+        }
+    }
+    if (m_fd < 0)
+        m_temporary.clear();
 }
 
 OutputFile::~OutputFile()

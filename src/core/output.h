@@ -63,6 +63,9 @@ public:
 
 private:
     void openReplacement(const std::string& target);
+    // A hidden named file beside target, for a file system without unnamed files; m_fd stays -1 (errno set) when
+    // none can be made.
+    void openNamedTemporary(const std::string& target);
     void writeAll(const char* data, std::size_t size);
 
     std::string m_path;

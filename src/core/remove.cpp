@@ -7,9 +7,6 @@
 #include <deque>
 #include <future>
 #include <memory>
-#include <new>
-#include <stdexcept>
-#include <system_error>
 #include <vector>
 
 namespace quillmark::core {
@@ -40,118 +37,151 @@ namespace {
         std::vector<std::size_t> ends;       // end of each item in bytes
         std::vector<std::int64_t> positions; // read position after each item
         std::vector<std::uint8_t> removed;   // the verdict of each non-empty item
+
+        std::string_view item(std::size_t i) const
+        {
+            const std::size_t begin = i == 0 ? 0 : ends[i - 1];
+            return { bytes.data() + begin, ends[i] - begin };
+        }
     };
 
     constexpr std::size_t kBatchItems = 16384;
     constexpr std::size_t kBatchesInFlight = 4;
-}
 
-RemoveResult runRemove(const RemoveParams& params, ProgressSink& progress)
-{
-    RemoveResult result;
-    // The file named when memory or a thread cannot be had.
-    const std::string* blamed = &params.removePath;
-    try {
-        progress.phase(kRemoveReadingRemoveList);
-        const std::string removeText = readWholeFile(params.removePath);
-        const SubstringIndex index(removeText);
-        progress.phase(kRemoveReadingAddressList);
-        blamed = &params.newPath;
-        // Declared after the index: on the way out, the futures wait for workers still reading it.
-        std::deque<std::pair<std::unique_ptr<Batch>, std::future<void>>> inFlight;
-        OutputFile output(params.newPath);
-        InputFile list(params.listPath);
-        const double length = static_cast<double>(list.size());
-        ItemReader reader(list, params.readBufferSize);
-        std::int64_t step = 0;
+    // The pass over the address list once the remove list is indexed.
+    class RemovePass
+    {
+    public:
+        RemovePass(const RemoveParams& params, const RunContext& context, const SubstringIndex& index,
+            RemoveResult& result)
+            : m_params(params)
+            , m_context(context)
+            , m_index(index)
+            , m_result(result)
+            , m_output(params.newPath)
+        {
+        }
 
-        auto handle = [&](std::string_view item, bool removed, std::int64_t position) {
-            if (result.written == step * 500) {
-                ++step;
-                progress.percent(static_cast<double>(position) / length * 100.0);
+        // The address list's length, for the percentages.
+        void setLength(std::int64_t length) { m_length = static_cast<double>(length); }
+
+        // One item of the list, as read; position is the read position after it.
+        void add(std::string_view item, std::int64_t position)
+        {
+            if (item.size() > m_params.batchBytes) {
+                // A long item is decided here, once everything before it is written, and never copied.
+                drainAll();
+                handle(item, m_index.contains(item), position);
+                return;
+            }
+            if (m_batch->bytes.size() + item.size() > m_params.batchBytes)
+                send();
+            m_batch->bytes.append(item);
+            m_batch->ends.push_back(m_batch->bytes.size());
+            m_batch->positions.push_back(position);
+            if (m_batch->ends.size() == kBatchItems)
+                send();
+        }
+
+        // Decides and writes what is still waiting.
+        void finish() { drainAll(); }
+        void closeOutput() { m_output.close(); }
+
+    private:
+        void handle(std::string_view item, bool removed, std::int64_t position)
+        {
+            if (m_result.written == m_step * 500) {
+                ++m_step;
+                m_context.percent(static_cast<double>(position) / m_length * 100.0);
             }
             if (item.empty())
                 return;
             if (removed) {
-                ++result.removed;
+                ++m_result.removed;
             } else {
-                ++result.written;
-                output.writeLine(item);
+                ++m_result.written;
+                m_output.writeLine(item);
             }
-        };
-        auto decide = [&index](Batch* batch) {
-            batch->removed.resize(batch->ends.size());
-            std::size_t begin = 0;
-            for (std::size_t i = 0; i < batch->ends.size(); ++i) {
-                const std::size_t end = batch->ends[i];
-                batch->removed[i] = end != begin
-                    && index.contains(std::string_view(batch->bytes.data() + begin, end - begin));
-                begin = end;
-            }
-        };
-        auto drainOne = [&] {
-            inFlight.front().second.get();
-            const Batch& done = *inFlight.front().first;
-            std::size_t begin = 0;
-            for (std::size_t i = 0; i < done.ends.size(); ++i) {
-                handle(std::string_view(done.bytes.data() + begin, done.ends[i] - begin), done.removed[i],
-                    done.positions[i]);
-                begin = done.ends[i];
-            }
-            inFlight.pop_front();
-        };
+        }
 
-        auto batch = std::make_unique<Batch>();
-        auto send = [&] {
-            if (batch->ends.empty())
+        void send()
+        {
+            if (m_batch->ends.empty())
                 return;
-            inFlight.emplace_back(std::move(batch), std::future<void>());
-            batch = std::make_unique<Batch>();
-            inFlight.back().second = std::async(std::launch::async, decide, inFlight.back().first.get());
-            while (inFlight.size() >= kBatchesInFlight)
+            m_context.checkStop();
+            Batch* batch = m_batch.get();
+            m_inFlight.emplace_back(std::move(m_batch), std::future<void>());
+            m_batch = std::make_unique<Batch>();
+            m_inFlight.back().second = std::async(std::launch::async, [this, batch] { decide(*batch); });
+            while (m_inFlight.size() >= kBatchesInFlight)
                 drainOne();
-        };
+        }
 
+        void decide(Batch& batch) const
+        {
+            batch.removed.resize(batch.ends.size());
+            for (std::size_t i = 0; i < batch.ends.size(); ++i) {
+                const std::string_view item = batch.item(i);
+                batch.removed[i] = !item.empty() && m_index.contains(item);
+            }
+        }
+
+        void drainOne()
+        {
+            m_inFlight.front().second.get();
+            const Batch& done = *m_inFlight.front().first;
+            for (std::size_t i = 0; i < done.ends.size(); ++i)
+                handle(done.item(i), done.removed[i] != 0, done.positions[i]);
+            m_inFlight.pop_front();
+        }
+
+        void drainAll()
+        {
+            send();
+            while (!m_inFlight.empty())
+                drainOne();
+        }
+
+        const RemoveParams& m_params;
+        const RunContext& m_context;
+        const SubstringIndex& m_index;
+        RemoveResult& m_result;
+        double m_length = 0;
+        std::int64_t m_step = 0;
+        OutputFile m_output;
+        std::unique_ptr<Batch> m_batch = std::make_unique<Batch>();
+        // Last: on the way out, the futures wait for the workers still reading the index and their batches.
+        std::deque<std::pair<std::unique_ptr<Batch>, std::future<void>>> m_inFlight;
+    };
+}
+
+RemoveResult runRemove(const RemoveParams& params, const RunContext& context)
+{
+    RemoveResult result;
+    // The file named when memory or a thread cannot be had.
+    const std::string* blamed = &params.removePath;
+    result.error = guardedRun(blamed, [&] {
+        context.step(&ProgressSink::readingRemoveList);
+        const std::string removeText = readWholeFile(params.removePath);
+        const SubstringIndex index(removeText);
+        context.step(&ProgressSink::readingAddressList);
+        blamed = &params.newPath;
+        RemovePass pass(params, context, index, result); // creates the new list before the address list is opened
+        InputFile list(params.listPath);
+        pass.setLength(list.size());
+        ItemReader reader(list, params.readBufferSize);
         std::string_view item;
         blamed = &params.listPath;
         while (reader.next(item)) {
             blamed = &params.newPath;
-            if (item.size() > params.batchBytes) {
-                // A long item is decided here, once everything before it is written, and never copied.
-                send();
-                while (!inFlight.empty())
-                    drainOne();
-                handle(item, index.contains(item), reader.position());
-            } else {
-                if (batch->bytes.size() + item.size() > params.batchBytes)
-                    send();
-                batch->bytes.append(item);
-                batch->ends.push_back(batch->bytes.size());
-                batch->positions.push_back(reader.position());
-                if (batch->ends.size() == kBatchItems)
-                    send();
-            }
+            pass.add(item, reader.position());
             blamed = &params.listPath;
         }
         blamed = &params.newPath;
-        send();
-        while (!inFlight.empty())
-            drainOne();
+        pass.finish();
         list.close();
-        output.close();
-    } catch (const IoError& failure) {
-        result.error = failure.error();
-    } catch (const std::bad_alloc&) {
-        result.error = RunError { *blamed, std::make_error_code(std::errc::not_enough_memory) };
-    } catch (const std::length_error&) {
-        // More bytes than a string can hold: memory by another name.
-        result.error = RunError { *blamed, std::make_error_code(std::errc::not_enough_memory) };
-    } catch (const std::system_error& failure) {
-        // A thread that could not be started, or a lock that could not be had.
-        result.error = RunError { *blamed, failure.code() };
-    } catch (const std::exception&) {
-        result.error = RunError { *blamed, std::make_error_code(std::errc::io_error) };
-    }
+        pass.closeOutput();
+    });
     return result;
 }
 

@@ -43,15 +43,13 @@ inline constexpr const char* kRemoveErrorTitle = "Remove";
 // file; then the new list may not be either input. The first failure, or nothing when the run may start.
 std::optional<CheckFailure> checkRemove(const RemoveParams& params, const FileLookup& exists);
 
-// The run's two phases, as phase() reports them: the remove list read and indexed, then the address list.
-inline constexpr int kRemoveReadingRemoveList = 1;
-inline constexpr int kRemoveReadingAddressList = 2;
-
-// The run. Progress: phase() as each phase starts; percent() on the first item read and whenever the written count has reached the next
+// The run. Progress: readingRemoveList() as the remove list is read and indexed, readingAddressList() as the
+// address list is read; percent() on the first item read and whenever the written count has reached the next
 // multiple of 500, before that item is handled. On failure the counts are those reached and the new list keeps
 // what was written. Memory or a thread that cannot be had is a failure like any other: it names the remove list
 // while that is read and indexed, the address list for an item too long to hold, and the new list after that.
-RemoveResult runRemove(const RemoveParams& params, ProgressSink& progress = nullProgress());
+// The stop is checked at each progress point and between batches.
+RemoveResult runRemove(const RemoveParams& params, const RunContext& context = {});
 
 // The matching rule: item occurs in text, bytes compared exactly. The plain search, kept as the reference.
 bool occursIn(std::string_view text, std::string_view item);

@@ -2,69 +2,58 @@
 #include "core/scan_bracket.h"
 
 #include "core/address.h"
-#include "core/output.h"
-#include "core/scan_common.h"
 
 #include <string_view>
-#include <vector>
 
 namespace quillmark::core {
 
-std::optional<CheckFailure> checkBracketScan(const BracketScanParams& params, const FileLookup& exists)
-{
-    return checkScan(params.inputPath, params.outputPath, exists);
-}
+namespace {
 
-BracketScanResult runBracketScan(const BracketScanParams& params, ProgressSink& progress)
+// Each line's pieces from a "<" to the next ">".
+class BracketPieces : public PieceAction
 {
-    BracketScanResult result;
-    try {
-        InputFile input(params.inputPath);
-        const std::int64_t length = input.size();
-        OutputFile output(params.outputPath);
-        LineReader reader(input, params.readBufferSize);
-        std::int64_t step = 0;
-        AddressReader addresses;
-        // Addresses only: the valid addresses of a piece instead of the piece.
-        const auto writePiece = [&](std::string_view piece) {
-            for (const std::string_view address : addresses.validAddresses(piece)) {
-                output.writeLine(address);
-                ++result.count;
-            }
-        };
-        std::string_view line;
-        while (reader.next(line)) {
-            const std::int64_t position = reader.position();
-            if (position >= step * 500) {
-                ++step;
-                progress.percent(readPercent(position, length));
-            }
-            for (std::size_t open = line.find('<'); open != std::string_view::npos; open = line.find('<')) {
-                const std::size_t close = line.find('>', open + 1);
-                if (close == std::string_view::npos) {
-                    if (params.addressesOnly)
-                        writePiece(line.substr(open));
-                    else
-                        output.writeLine(line.substr(open));
-                    break;
-                }
-                if (params.addressesOnly) {
-                    writePiece(line.substr(open, close - open + 1));
-                } else {
-                    output.writeLine(line.substr(open, close - open + 1));
-                    ++result.count;
-                }
-                line.remove_prefix(close + 1);
-            }
+public:
+    void piece(ScanPass& pass, std::string_view line, std::int64_t position)
+    {
+        if (position >= m_step * 500) {
+            ++m_step;
+            pass.percent(position);
         }
-        input.close();
-        output.close();
-    } catch (const IoError& failure) {
-        result.error = failure.error();
-    } catch (const std::bad_alloc&) {
-        result.error = RunError { params.inputPath, std::make_error_code(std::errc::not_enough_memory) };
+        for (std::size_t open = line.find('<'); open != std::string_view::npos; open = line.find('<')) {
+            const std::size_t close = line.find('>', open + 1);
+            if (close == std::string_view::npos) {
+                // An unclosed "<": its rest is written, but not counted as a piece.
+                if (pass.params.addressesOnly)
+                    writeAddresses(pass, line.substr(open));
+                else
+                    pass.output->writeLine(line.substr(open));
+                return;
+            }
+            if (pass.params.addressesOnly)
+                writeAddresses(pass, line.substr(open, close - open + 1));
+            else
+                pass.write(line.substr(open, close - open + 1));
+            line.remove_prefix(close + 1);
+        }
     }
-    return result;
+
+private:
+    // Addresses only: the valid addresses of a piece instead of the piece.
+    void writeAddresses(ScanPass& pass, std::string_view piece)
+    {
+        for (const std::string_view address : m_addresses.validAddresses(piece))
+            pass.write(address);
+    }
+
+    std::int64_t m_step = 0;
+    AddressReader m_addresses;
+};
+
+} // namespace
+
+ScanResult runBracketScan(const ScanParams& params, const RunContext& context)
+{
+    return runScanFrame<LineReader>(params, context, true, BracketPieces());
 }
 
 } // namespace quillmark::core

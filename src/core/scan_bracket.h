@@ -6,6 +6,7 @@
 #include "core/files.h"
 #include "core/input.h"
 #include "core/progress.h"
+#include "core/scan_common.h"
 
 #include <cstdint>
 #include <optional>
@@ -14,22 +15,9 @@
 namespace quillmark::core {
 
 // The bracket scan: every piece of a line from a "<" to the next ">", brackets included, one per line.
-struct BracketScanParams
-{
-    std::string inputPath; // any text, read line by line
-    std::string outputPath; // the pieces, created anew
-    std::size_t readBufferSize = kReadBufferSize;
-    bool addressesOnly = false; // "Addresses only": the addresses in the pieces, not the pieces
-};
-
-struct BracketScanResult
-{
-    std::int64_t count = 0; // complete pieces written; an unclosed "<" writes its rest without counting it
-    std::optional<RunError> error;
-};
 
 // The Start checks (see checkScan): input, output box, output not the input.
-std::optional<CheckFailure> checkBracketScan(const BracketScanParams& params, const FileLookup& exists);
+std::optional<CheckFailure> checkBracketScan(const ScanParams& params, const FileLookup& exists);
 
 // The run. Progress: at most one percent() per line read, when the read position has reached step * 500 (step
 // counting the updates made, from 0), so the first line always updates. On failure the count is the one reached
@@ -37,6 +25,6 @@ std::optional<CheckFailure> checkBracketScan(const BracketScanParams& params, co
 //
 // Addresses only, each piece (an unclosed one too) is read as an address list, "<" and ">" included, and every
 // address in it that passes isValidAddress is written without its brackets; the count is the addresses written.
-BracketScanResult runBracketScan(const BracketScanParams& params, ProgressSink& progress = nullProgress());
+ScanResult runBracketScan(const ScanParams& params, const RunContext& context = {});
 
 } // namespace quillmark::core

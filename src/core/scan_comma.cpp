@@ -2,58 +2,49 @@
 #include "core/scan_comma.h"
 
 #include "core/address.h"
-#include "core/output.h"
-#include "core/scan_common.h"
 
 #include <string_view>
-#include <vector>
 
 namespace quillmark::core {
 
-std::optional<CheckFailure> checkCommaScan(const CommaScanParams& params, const FileLookup& exists)
-{
-    return checkScan(params.inputPath, params.outputPath, exists);
-}
+namespace {
 
-CommaScanResult runCommaScan(const CommaScanParams& params, ProgressSink& progress)
+// Each line's pieces between commas, or its addresses.
+class CommaPieces : public PieceAction
 {
-    CommaScanResult result;
-    try {
-        InputFile input(params.inputPath);
-        const std::int64_t length = input.size();
-        OutputFile output(params.outputPath);
-        LineReader reader(input, params.readBufferSize);
-        AddressReader addresses;
-        std::string_view line;
-        while (reader.next(line)) {
-            const std::int64_t position = reader.position();
-            const auto writeToken = [&](std::string_view token) {
-                output.writeLine(trimSpaces(token));
-                ++result.count;
-                if (result.count % 1000 == 0)
-                    progress.percent(readPercent(position, length));
-            };
-            if (params.addressesOnly) {
-                for (const std::string_view address : addresses.validAddresses(line))
-                    writeToken(address);
-                continue;
-            }
-            for (std::size_t comma = line.find(','); comma != std::string_view::npos; comma = line.find(',')) {
-                writeToken(line.substr(0, comma));
-                line.remove_prefix(comma + 1);
-            }
-            // Without this the last address of every line would be lost.
-            if (!trimSpaces(line).empty())
-                writeToken(line);
+public:
+    void piece(ScanPass& pass, std::string_view line, std::int64_t position)
+    {
+        if (pass.params.addressesOnly) {
+            for (const std::string_view address : m_addresses.validAddresses(line))
+                writeToken(pass, address, position);
+            return;
         }
-        input.close();
-        output.close();
-    } catch (const IoError& failure) {
-        result.error = failure.error();
-    } catch (const std::bad_alloc&) {
-        result.error = RunError { params.inputPath, std::make_error_code(std::errc::not_enough_memory) };
+        for (std::size_t comma = line.find(','); comma != std::string_view::npos; comma = line.find(',')) {
+            writeToken(pass, line.substr(0, comma), position);
+            line.remove_prefix(comma + 1);
+        }
+        // Without this the last address of every line would be lost.
+        if (!trimSpaces(line).empty())
+            writeToken(pass, line, position);
     }
-    return result;
+
+private:
+    static void writeToken(ScanPass& pass, std::string_view token, std::int64_t position)
+    {
+        pass.write(trimSpaces(token));
+        if (pass.result.count % 1000 == 0)
+            pass.percent(position);
+    }
+
+    AddressReader m_addresses;
+};
+
+} // namespace
+
+ScanResult runCommaScan(const ScanParams& params, const RunContext& context)
+{
+    return runScanFrame<LineReader>(params, context, true, CommaPieces());
 }
 
 } // namespace quillmark::core

@@ -6,6 +6,7 @@
 #include "core/files.h"
 #include "core/input.h"
 #include "core/progress.h"
+#include "core/scan_common.h"
 
 #include <cstdint>
 #include <optional>
@@ -15,22 +16,9 @@ namespace quillmark::core {
 
 // The comma-separated scan: every piece of a line that a comma ends, and the rest of the line after its last
 // comma (the whole line when it holds none), each without the spaces at its ends, one per line.
-struct CommaScanParams
-{
-    std::string inputPath; // any text, read line by line
-    std::string outputPath; // the tokens, created anew
-    std::size_t readBufferSize = kReadBufferSize;
-    bool addressesOnly = false; // "Addresses only": each line read as an address list
-};
-
-struct CommaScanResult
-{
-    std::int64_t count = 0; // tokens written
-    std::optional<RunError> error;
-};
 
 // The Start checks (see checkScan): input, output box, output not the input.
-std::optional<CheckFailure> checkCommaScan(const CommaScanParams& params, const FileLookup& exists);
+std::optional<CheckFailure> checkCommaScan(const ScanParams& params, const FileLookup& exists);
 
 // The run. A piece that a comma ends is written even when it is empty (an empty line); the rest of a line is
 // written only when something other than spaces remains. Tabs and quotes stay in a token. Progress: percent()
@@ -40,6 +28,6 @@ std::optional<CheckFailure> checkCommaScan(const CommaScanParams& params, const 
 // Addresses only, each line is read as an address list (so a comma inside quotes, a comment or angle brackets
 // does not cut it), and every address that passes isValidAddress is written as it stands. The count and its
 // progress are those of the addresses written.
-CommaScanResult runCommaScan(const CommaScanParams& params, ProgressSink& progress = nullProgress());
+ScanResult runCommaScan(const ScanParams& params, const RunContext& context = {});
 
 } // namespace quillmark::core

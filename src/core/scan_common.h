@@ -2,7 +2,10 @@
 #pragma once
 
 #include "core/check.h"
+#include "core/error.h"
 #include "core/files.h"
+#include "core/input.h"
+#include "core/output.h"
 #include "core/progress.h"
 
 #include <cstddef>
@@ -20,6 +23,24 @@ inline constexpr const char* kInvalidOutputText = "Invalid path or filename for 
 // The completion boxes of the four scans and of counting.
 inline constexpr const char* kRetrieveDoneText = "Retrieve Done !";
 inline constexpr const char* kCountDoneText = "Count Address Done !";
+
+// What every scan of the Retrieve tool (and the count) is given.
+struct ScanParams
+{
+    std::string inputPath = {}; // the text to scan
+    std::string outputPath = {}; // the finds, created anew; not for the count, which writes nothing
+    std::size_t readBufferSize = kReadBufferSize;
+    bool addressesOnly = false; // "Addresses only": the checked addresses of the finds instead of the finds
+    bool takeFrom = true; // the mail scan: "From Field", From headers are taken only when ticked
+    bool takeReplyTo = true; // the mail scan: "Reply-To Field"
+};
+
+// What every scan hands back.
+struct ScanResult
+{
+    std::int64_t count = 0; // finds written (the count: items read)
+    std::optional<RunError> error;
+};
 
 // The Start checks of a scan, in order: the input is an existing file; the output box is not empty; the output
 // is not the input (writing it would empty the input before it is read). Boxes: OK only, application title.
@@ -58,8 +79,8 @@ double readPercent(std::int64_t position, std::int64_t length);
 class ThousandthPercent
 {
 public:
-    ThousandthPercent(ProgressSink& progress, std::int64_t length)
-        : m_progress(progress)
+    ThousandthPercent(const RunContext& context, std::int64_t length)
+        : m_context(context)
         , m_length(length)
         , m_step(length / 1000 > 0 ? length / 1000 : 1)
     {
@@ -68,15 +89,70 @@ public:
     {
         if (position < m_next)
             return;
-        m_progress.percent(readPercent(position, m_length));
         m_next = position + m_step;
+        m_context.percent(readPercent(position, m_length));
     }
 
 private:
-    ProgressSink& m_progress;
+    const RunContext& m_context;
     std::int64_t m_length;
     std::int64_t m_step;
     std::int64_t m_next = 0;
 };
+
+// The frame every scan runs in: what a scan's action gets for each piece it is handed.
+struct ScanPass
+{
+    const ScanParams& params;
+    const RunContext& context;
+    std::int64_t length; // the input's, taken when it was opened
+    OutputFile* output; // none for the count
+    ScanResult& result;
+
+    // A find written and counted.
+    void write(std::string_view find)
+    {
+        output->writeLine(find);
+        ++result.count;
+    }
+    // The bar at the read position (a progress point: the stop is checked).
+    void percent(std::int64_t position) const { context.percent(readPercent(position, length)); }
+};
+
+// The action of a scan that needs nothing at the start or the end of its pass.
+struct PieceAction
+{
+    // Once the files are open, before anything is read.
+    void start(ScanPass&) { }
+    // Once every piece has been handed over.
+    void finish(ScanPass&) { }
+};
+
+// The one run of every scan: the input opened, then the output (when the scan writes one); action.start(pass);
+// every piece that Reader (ItemReader or LineReader) gives handed to action.piece(pass, piece, read position
+// after it); action.finish(pass); the files closed. Whatever fails on the way is the result's error, naming the
+// input when it names no file of its own; the count is then the one reached.
+template <class Reader, class Action>
+ScanResult runScanFrame(const ScanParams& params, const RunContext& context, bool writes, Action action)
+{
+    ScanResult result;
+    result.error = guardedRun(params.inputPath, [&] {
+        InputFile input(params.inputPath);
+        std::optional<OutputFile> output;
+        if (writes)
+            output.emplace(params.outputPath);
+        ScanPass pass { params, context, input.size(), output ? &*output : nullptr, result };
+        action.start(pass);
+        Reader reader(input, params.readBufferSize);
+        std::string_view piece;
+        while (reader.next(piece))
+            action.piece(pass, piece, reader.position());
+        action.finish(pass);
+        input.close();
+        if (output)
+            output->close();
+    });
+    return result;
+}
 
 } // namespace quillmark::core

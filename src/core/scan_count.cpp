@@ -1,39 +1,37 @@
 // SPDX-License-Identifier: MIT
 #include "core/scan_count.h"
 
-#include "core/scan_common.h"
 #include "core/text.h"
 
 #include <string_view>
 
 namespace quillmark::core {
 
-std::optional<CheckFailure> checkAddressCount(const AddressCountParams& params, const FileLookup& exists)
+std::optional<CheckFailure> checkAddressCount(const ScanParams& params, const FileLookup& exists)
 {
     if (!exists(params.inputPath))
         return CheckFailure { kInvalidInputText, kOkOnly, kRetrieveTitle, params.inputPath };
     return std::nullopt;
 }
 
-AddressCountResult runAddressCount(const AddressCountParams& params, ProgressSink& progress)
+namespace {
+
+// Every item counted; the running count every 1000 items.
+struct CountItems : PieceAction
 {
-    AddressCountResult result;
-    try {
-        InputFile input(params.inputPath);
-        ItemReader reader(input, params.readBufferSize);
-        std::string_view item;
-        while (reader.next(item)) {
-            ++result.count;
-            if (result.count % 1000 == 0)
-                progress.count(result.count);
-        }
-        input.close();
-    } catch (const IoError& failure) {
-        result.error = failure.error();
-    } catch (const std::bad_alloc&) {
-        result.error = RunError { params.inputPath, std::make_error_code(std::errc::not_enough_memory) };
+    static void piece(ScanPass& pass, std::string_view, std::int64_t)
+    {
+        ++pass.result.count;
+        if (pass.result.count % 1000 == 0)
+            pass.context.count(pass.result.count);
     }
-    return result;
+};
+
+} // namespace
+
+ScanResult runAddressCount(const ScanParams& params, const RunContext& context)
+{
+    return runScanFrame<ItemReader>(params, context, false, CountItems());
 }
 
 std::string runningCountCaption(std::int64_t count)

@@ -6,6 +6,7 @@
 #include "core/files.h"
 #include "core/input.h"
 #include "core/progress.h"
+#include "core/scan_common.h"
 
 #include <cstdint>
 #include <optional>
@@ -15,25 +16,14 @@ namespace quillmark::core {
 
 // The address count: the number of items of a list, whatever their text (an empty line is one item, a line
 // with two commas three). Nothing is written.
-struct AddressCountParams
-{
-    std::string inputPath; // the list, read item by item
-    std::size_t readBufferSize = kReadBufferSize;
-};
-
-struct AddressCountResult
-{
-    std::int64_t count = 0; // items read
-    std::optional<RunError> error;
-};
 
 // The Start check: the input is an existing file ("Invalid path or filename for input file.", OK only,
 // application title). No output is asked for.
-std::optional<CheckFailure> checkAddressCount(const AddressCountParams& params, const FileLookup& exists);
+std::optional<CheckFailure> checkAddressCount(const ScanParams& params, const FileLookup& exists);
 
 // The run. Progress: count() whenever the count reaches a multiple of 1000; no percentage. On failure the count
 // is the one reached.
-AddressCountResult runAddressCount(const AddressCountParams& params, ProgressSink& progress = nullProgress());
+ScanResult runAddressCount(const ScanParams& params, const RunContext& context = {});
 
 // The running count's caption: plain digits.
 std::string runningCountCaption(std::int64_t count);

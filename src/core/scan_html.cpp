@@ -3,8 +3,6 @@
 
 #include "core/address.h"
 #include "core/mailto.h"
-#include "core/output.h"
-#include "core/scan_common.h"
 
 #include <string_view>
 #include <vector>
@@ -15,16 +13,22 @@ namespace {
 
 constexpr std::string_view kMailto = "MAILTO:";
 
-// The designed scan: the text after every "MAILTO:" up to a ">" or double quote, in lower case.
-void scanHtmlLinks(
-    const HtmlScanParams& params, InputFile& input, OutputFile& output, ProgressSink& progress, HtmlScanResult& result)
+// The bytes of text in lower case (ASCII letters only), written and counted.
+void writeLowered(ScanPass& pass, std::string& lowered, std::string_view text)
 {
-    const std::int64_t length = input.size();
-    ItemReader reader(input, params.readBufferSize);
-    std::string lowered;
-    std::string_view item;
-    while (reader.next(item)) {
-        progress.percent(readPercent(reader.position(), length));
+    lowered.assign(text);
+    for (char& c : lowered)
+        c = asciiLower(c);
+    pass.write(lowered);
+}
+
+// The designed scan: the text after every "MAILTO:" up to a ">" or double quote, in lower case.
+class HtmlLinks : public PieceAction
+{
+public:
+    void piece(ScanPass& pass, std::string_view item, std::int64_t position)
+    {
+        pass.percent(position);
         for (std::size_t link = findNoCase(item, kMailto); link != std::string_view::npos;
              link = findNoCase(item, kMailto)) {
             item.remove_prefix(link + kMailto.size());
@@ -36,75 +40,53 @@ void scanHtmlLinks(
             // Without a ">" the item stays as it is, so a later "MAILTO:" in it is still found.
             if (const std::size_t quote = address.find('"'); quote != std::string_view::npos)
                 address = address.substr(0, quote);
-            address = trimSpaces(address);
-            lowered.assign(address);
-            for (char& c : lowered)
-                c = asciiLower(c);
-            output.writeLine(lowered);
-            ++result.count;
+            writeLowered(pass, m_lowered, trimSpaces(address));
         }
     }
-}
+
+private:
+    std::string m_lowered;
+};
 
 // Addresses only: each link's recipients, decoded and checked.
-void scanHtmlAddresses(
-    const HtmlScanParams& params, InputFile& input, OutputFile& output, ProgressSink& progress, HtmlScanResult& result)
+class HtmlAddresses : public PieceAction
 {
-    ThousandthPercent percent(progress, input.size());
-    LineReader reader(input, params.readBufferSize);
-    AddressReader addresses;
-    std::string url;
-    std::vector<std::string> recipients;
-    std::string lowered;
-    std::string_view line;
-    while (reader.next(line)) {
-        percent.after(reader.position());
+public:
+    void start(ScanPass& pass) { m_percent.emplace(pass.context, pass.length); }
+
+    void piece(ScanPass& pass, std::string_view line, std::int64_t position)
+    {
+        m_percent->after(position);
         std::size_t from = 0;
         for (std::size_t link = findNoCase(line.substr(from), kMailto); link != std::string_view::npos;
              link = findNoCase(line.substr(from), kMailto)) {
             link += from;
             const char opener = link > 0 ? line[link - 1] : '\0';
-            from = readMailtoUrl(line, link + kMailto.size(), opener, url);
-            recipients.clear();
-            mailtoRecipients(url, recipients);
-            for (const std::string& recipient : recipients) {
-                for (const std::string_view address : addresses.validAddresses(recipient)) {
-                    lowered.assign(address);
-                    for (char& c : lowered)
-                        c = asciiLower(c);
-                    output.writeLine(lowered);
-                    ++result.count;
-                }
+            from = readMailtoUrl(line, link + kMailto.size(), opener, m_url);
+            m_recipients.clear();
+            mailtoRecipients(m_url, m_recipients);
+            for (const std::string& recipient : m_recipients) {
+                for (const std::string_view address : m_addresses.validAddresses(recipient))
+                    writeLowered(pass, m_lowered, address);
             }
         }
     }
-}
+
+private:
+    std::optional<ThousandthPercent> m_percent;
+    AddressReader m_addresses;
+    std::string m_url;
+    std::vector<std::string> m_recipients;
+    std::string m_lowered;
+};
 
 } // namespace
 
-std::optional<CheckFailure> checkHtmlScan(const HtmlScanParams& params, const FileLookup& exists)
+ScanResult runHtmlScan(const ScanParams& params, const RunContext& context)
 {
-    return checkScan(params.inputPath, params.outputPath, exists);
-}
-
-HtmlScanResult runHtmlScan(const HtmlScanParams& params, ProgressSink& progress)
-{
-    HtmlScanResult result;
-    try {
-        InputFile input(params.inputPath);
-        OutputFile output(params.outputPath);
-        if (params.addressesOnly)
-            scanHtmlAddresses(params, input, output, progress, result);
-        else
-            scanHtmlLinks(params, input, output, progress, result);
-        input.close();
-        output.close();
-    } catch (const IoError& failure) {
-        result.error = failure.error();
-    } catch (const std::bad_alloc&) {
-        result.error = RunError { params.inputPath, std::make_error_code(std::errc::not_enough_memory) };
-    }
-    return result;
+    if (params.addressesOnly)
+        return runScanFrame<LineReader>(params, context, true, HtmlAddresses());
+    return runScanFrame<ItemReader>(params, context, true, HtmlLinks());
 }
 
 } // namespace quillmark::core

@@ -6,6 +6,7 @@
 #include "core/files.h"
 #include "core/input.h"
 #include "core/progress.h"
+#include "core/scan_common.h"
 
 #include <cstdint>
 #include <optional>
@@ -15,22 +16,9 @@ namespace quillmark::core {
 
 // The HTML mailto scan: the text after every "MAILTO:" (letters in any case) up to the next ">" or double quote,
 // without the spaces at its ends and in lower case, one per line.
-struct HtmlScanParams
-{
-    std::string inputPath; // the page, read item by item
-    std::string outputPath; // the addresses, created anew
-    std::size_t readBufferSize = kReadBufferSize;
-    bool addressesOnly = false; // "Addresses only": decoded, checked recipients (see runHtmlScan)
-};
-
-struct HtmlScanResult
-{
-    std::int64_t count = 0; // addresses written, empty ones included
-    std::optional<RunError> error;
-};
 
 // The Start checks (see checkScan): input, output box, output not the input.
-std::optional<CheckFailure> checkHtmlScan(const HtmlScanParams& params, const FileLookup& exists);
+std::optional<CheckFailure> checkHtmlScan(const ScanParams& params, const FileLookup& exists);
 
 // The run. Item reading cuts a link at a comma. An address with no ">" after it runs to the end of its item,
 // and a further "MAILTO:" in that rest gives one more address. Progress: percent() after every item read. On
@@ -41,6 +29,6 @@ std::optional<CheckFailure> checkHtmlScan(const HtmlScanParams& params, const Fi
 // recipient between commas is percent-decoded and read as an address list, and every address that passes
 // isValidAddress is written in lower case (ASCII letters only). The count is the addresses written. Progress:
 // percent() as ThousandthPercent reports it.
-HtmlScanResult runHtmlScan(const HtmlScanParams& params, ProgressSink& progress = nullProgress());
+ScanResult runHtmlScan(const ScanParams& params, const RunContext& context = {});
 
 } // namespace quillmark::core

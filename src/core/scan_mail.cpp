@@ -2,8 +2,6 @@
 #include "core/scan_mail.h"
 
 #include "core/address.h"
-#include "core/output.h"
-#include "core/scan_common.h"
 
 #include <string_view>
 #include <vector>
@@ -41,109 +39,105 @@ std::optional<std::pair<Header, std::size_t>> headerLine(std::string_view line)
     return std::make_pair(header, colon + 1);
 }
 
-// The designed scan: every From and Reply-To item's value as it stands.
-void scanMailValues(
-    const MailScanParams& params, InputFile& input, OutputFile& output, ProgressSink& progress, MailScanResult& result)
+// Both forms start by telling that the files are open.
+struct MailAction : PieceAction
 {
-    static constexpr std::string_view kFrom = "FROM:";
-    static constexpr std::string_view kReplyTo = "REPLY-TO:";
-    const std::int64_t length = input.size();
-    ItemReader reader(input, params.readBufferSize);
-    std::string_view item;
-    while (reader.next(item)) {
-        progress.percent(readPercent(reader.position(), length));
+    static void start(ScanPass& pass) { pass.context.step(&ProgressSink::filesOpened); }
+};
+
+// The designed scan: every From and Reply-To item's value as it stands.
+struct MailValues : MailAction
+{
+    static void piece(ScanPass& pass, std::string_view item, std::int64_t position)
+    {
+        static constexpr std::string_view kFrom = "FROM:";
+        static constexpr std::string_view kReplyTo = "REPLY-TO:";
+        pass.percent(position);
         // Both names end in their first colon, so the value starts right after the name.
         std::size_t valueStart = 0;
-        if (params.takeReplyTo && startsWithNoCase(item, kReplyTo))
+        if (pass.params.takeReplyTo && startsWithNoCase(item, kReplyTo))
             valueStart = kReplyTo.size();
-        else if (params.takeFrom && startsWithNoCase(item, kFrom))
+        else if (pass.params.takeFrom && startsWithNoCase(item, kFrom))
             valueStart = kFrom.size();
-        if (valueStart == 0)
-            continue;
-        output.writeLine(item.substr(valueStart));
-        ++result.count;
+        if (valueStart != 0)
+            pass.write(item.substr(valueStart));
     }
-}
+};
 
-// The scan in its Addresses only mode.
-void scanMailAddresses(
-    const MailScanParams& params, InputFile& input, OutputFile& output, ProgressSink& progress, MailScanResult& result)
+// The scan in its Addresses only mode: each message's header block, folded headers unfolded.
+class MailAddresses : public MailAction
 {
-    ThousandthPercent percent(progress, input.size());
-    LineReader reader(input, params.readBufferSize);
-    AddressReader addresses;
-    bool inHeaders = true; // the start of the file starts a message
-    bool taking = false; // the header being read is one to take
-    std::string value; // its value so far, unfolded
-    const auto finishHeader = [&] {
-        if (!taking)
-            return;
-        taking = false;
-        for (const std::string_view address : addresses.validAddresses(value)) {
-            output.writeLine(address);
-            ++result.count;
-        }
-    };
-    std::string_view line;
-    while (reader.next(line)) {
-        percent.after(reader.position());
+public:
+    void start(ScanPass& pass)
+    {
+        MailAction::start(pass);
+        m_percent.emplace(pass.context, pass.length);
+    }
+
+    void piece(ScanPass& pass, std::string_view line, std::int64_t position)
+    {
+        m_percent->after(position);
         if (line.size() >= 5 && line.substr(0, 5) == "From ") {
-            finishHeader();
-            inHeaders = true;
-            continue;
+            finishHeader(pass);
+            m_inHeaders = true;
+            return;
         }
-        if (!inHeaders)
-            continue;
+        if (!m_inHeaders)
+            return;
         if (line.empty()) {
-            finishHeader();
-            inHeaders = false;
-            continue;
+            finishHeader(pass);
+            m_inHeaders = false;
+            return;
         }
         if (line.front() == ' ' || line.front() == '\t') {
-            if (taking)
-                value.append(line); // unfolding takes away the line break only
-            continue;
+            if (m_taking)
+                m_value.append(line); // unfolding takes away the line break only
+            return;
         }
-        finishHeader();
+        finishHeader(pass);
+        startHeader(pass.params, line);
+    }
+
+    void finish(ScanPass& pass) { finishHeader(pass); }
+
+private:
+    // A line that starts a header, or the body.
+    void startHeader(const ScanParams& params, std::string_view line)
+    {
         const auto header = headerLine(line);
         if (!header) {
-            inHeaders = false; // text without a header name: the body has begun
-            continue;
+            m_inHeaders = false; // text without a header name: the body has begun
+            return;
         }
-        taking = (header->first == Header::From && params.takeFrom)
+        m_taking = (header->first == Header::From && params.takeFrom)
             || (header->first == Header::ReplyTo && params.takeReplyTo);
-        if (taking)
-            value.assign(line.substr(header->second));
+        if (m_taking)
+            m_value.assign(line.substr(header->second));
     }
-    finishHeader();
-}
+
+    void finishHeader(ScanPass& pass)
+    {
+        if (!m_taking)
+            return;
+        m_taking = false;
+        for (const std::string_view address : m_addresses.validAddresses(m_value))
+            pass.write(address);
+    }
+
+    std::optional<ThousandthPercent> m_percent;
+    AddressReader m_addresses;
+    bool m_inHeaders = true; // the start of the file starts a message
+    bool m_taking = false; // the header being read is one to take
+    std::string m_value; // its value so far, unfolded
+};
 
 } // namespace
 
-std::optional<CheckFailure> checkMailScan(const MailScanParams& params, const FileLookup& exists)
+ScanResult runMailScan(const ScanParams& params, const RunContext& context)
 {
-    return checkScan(params.inputPath, params.outputPath, exists);
-}
-
-MailScanResult runMailScan(const MailScanParams& params, ProgressSink& progress)
-{
-    MailScanResult result;
-    try {
-        InputFile input(params.inputPath);
-        OutputFile output(params.outputPath);
-        progress.phase(1);
-        if (params.addressesOnly)
-            scanMailAddresses(params, input, output, progress, result);
-        else
-            scanMailValues(params, input, output, progress, result);
-        input.close();
-        output.close();
-    } catch (const IoError& failure) {
-        result.error = failure.error();
-    } catch (const std::bad_alloc&) {
-        result.error = RunError { params.inputPath, std::make_error_code(std::errc::not_enough_memory) };
-    }
-    return result;
+    if (params.addressesOnly)
+        return runScanFrame<LineReader>(params, context, true, MailAddresses());
+    return runScanFrame<ItemReader>(params, context, true, MailValues());
 }
 
 std::string mailScanCaption(std::int64_t count)

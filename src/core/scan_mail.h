@@ -6,6 +6,7 @@
 #include "core/files.h"
 #include "core/input.h"
 #include "core/progress.h"
+#include "core/scan_common.h"
 
 #include <cstdint>
 #include <optional>
@@ -16,27 +17,12 @@ namespace quillmark::core {
 // The mail-folder header scan: the value after the colon of every From header line and, when asked, of every
 // Reply-To header line, written one per line exactly as it stands (display name and brackets included).
 // Addresses only: the addresses those headers hold, one per line (see runMailScan).
-struct MailScanParams
-{
-    std::string inputPath; // the mail folder, read item by item
-    std::string outputPath; // the list of header values, created anew
-    bool takeFrom = true; // "From Field": From lines are taken only when ticked
-    bool takeReplyTo = true; // "Reply-To Field"
-    std::size_t readBufferSize = kReadBufferSize;
-    bool addressesOnly = false; // "Addresses only": the addr-specs instead of the values
-};
-
-struct MailScanResult
-{
-    std::int64_t count = 0; // header values (addresses) written
-    std::optional<RunError> error;
-};
 
 // The Start checks (see checkScan): input, output box, output not the input.
-std::optional<CheckFailure> checkMailScan(const MailScanParams& params, const FileLookup& exists);
+std::optional<CheckFailure> checkMailScan(const ScanParams& params, const FileLookup& exists);
 
 // The run. An item is a header line when it starts with "FROM:" or "REPLY-TO:", letters in any case; a line cut
-// by item reading at a comma only counts with its first piece. Progress: phase(1) once both files are open, then
+// by item reading at a comma only counts with its first piece. Progress: filesOpened() once both files are open, then
 // percent() after every item read. On failure the count is the one reached and the output keeps what was written.
 //
 // Addresses only, the folder is read line by line as messages. A message starts at a separator line (one that
@@ -44,9 +30,9 @@ std::optional<CheckFailure> checkMailScan(const MailScanParams& params, const Fi
 // block runs to the first empty line; a line that starts with a blank continues the header before it, and a
 // line that is no header at all ends the block. Lines after the block are never read as headers. Every From
 // header (when takeFrom) and Reply-To header (when takeReplyTo), names in any case, is read as an address list
-// (parseAddressList) and each address that passes isValidAddress is written as it stands. Progress: phase(1)
+// (parseAddressList) and each address that passes isValidAddress is written as it stands. Progress: filesOpened()
 // once both files are open, then percent() as ThousandthPercent reports it.
-MailScanResult runMailScan(const MailScanParams& params, ProgressSink& progress = nullProgress());
+ScanResult runMailScan(const ScanParams& params, const RunContext& context = {});
 
 // The final caption: the count as plain digits.
 std::string mailScanCaption(std::int64_t count);

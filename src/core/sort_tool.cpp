@@ -10,6 +10,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace quillmark::core {
 
@@ -45,7 +46,7 @@ SortWorkFiles sortWorkFiles(const std::string& outputText, const std::string& wo
     return files;
 }
 
-std::optional<CheckFailure> checkSort(const SortParams& params, const std::string& workingDirectory,
+std::optional<CheckFailure> checkSort(const SortToolParams& params, const std::string& workingDirectory,
     const FileLookup& isFile, const FileLookup& isDirectory)
 {
     const std::string folder = setOutputDir(params.outputText);
@@ -157,77 +158,43 @@ private:
     std::uint64_t m_dupList = 0;
 };
 
-// Appends the whole input to the work file: by the kernel's own copy where the file systems allow it, in
-// blocks through memory otherwise.
-// Bytes joined so far against the inputs' sizes, for the bar of the joining step.
-struct JoinProgress
+// Every input's bytes in list order into the work file, in blocks; percent() of the bytes joined against the
+// inputs' sizes taken at the start, after each block (blocks, not the kernel's copy: on ext4 the kernel copies
+// through the page cache, and more slowly).
+void joinInputs(const std::vector<std::string>& inputs, MergeList& mergeList, const RunContext& context)
 {
-    ProgressSink& sink;
     std::int64_t total = 0;
+    for (const auto& input : inputs) {
+        struct stat info;
+        if (::stat(input.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+            total += info.st_size;
+    }
+    std::vector<char> block(kReadBufferSize * 4);
     std::int64_t done = 0;
-    void advance(std::int64_t bytes)
-    {
-        done += bytes;
-        if (total > 0)
-            sink.percent(static_cast<double>(done) / static_cast<double>(total) * 100.0);
+    for (const auto& path : inputs) {
+        InputFile input(path);
+        copyBlocks(input, block, [&](std::string_view bytes) {
+            mergeList.write(bytes.data(), bytes.size());
+            done += static_cast<std::int64_t>(bytes.size());
+            if (total > 0)
+                context.percent(static_cast<double>(done) / static_cast<double>(total) * 100.0);
+        });
+        input.close();
     }
-};
-
-void appendFile(
-    const std::string& path, MergeList& output, std::vector<char>& block, bool& kernelCopy, JoinProgress& joined)
-{
-    InputFile input(path);
-    while (kernelCopy) {
-        const ssize_t done
-            = ::copy_file_range(input.descriptor(), nullptr, output.descriptor(), nullptr, std::size_t(1) << 30, 0);
-        if (done > 0) {
-            joined.advance(done);
-            continue;
-        }
-        if (done == 0) {
-            input.close();
-            return;
-        }
-        if (errno == EINTR)
-            continue;
-        // Not offered here, or a failure: the plain copy goes on from where this one stopped and names the
-        // file at fault if the failure is real.
-        kernelCopy = false;
-    }
-    for (;;) {
-        const std::size_t got = input.read(block.data(), block.size());
-        if (got == 0)
-            break;
-        output.write(block.data(), got);
-        joined.advance(static_cast<std::int64_t>(got));
-    }
-    input.close();
 }
 
 } // namespace
 
-SortResult runSort(const SortRunParams& params, ProgressSink& progress)
+SortResult runSort(const WorkFileSortParams& params, const RunContext& context)
 {
     SortResult result;
-    try {
+    result.error = guardedRun(params.files.mergeListPath, [&] {
         MergeList mergeList(params.files.mergeListPath);
         const WorkFilesRemoval removal(params.files, params.removeWorkFiles);
-        {
-            std::vector<char> block(kReadBufferSize * 4);
-            // Blocks, not the kernel's copy: on ext4 the kernel copies through the page cache, and more slowly.
-            bool kernelCopy = false;
-            JoinProgress joined { progress };
-            for (const auto& input : params.inputs) {
-                struct stat info;
-                if (::stat(input.c_str(), &info) == 0 && S_ISREG(info.st_mode))
-                    joined.total += info.st_size;
-            }
-            for (const auto& input : params.inputs)
-                appendFile(input, mergeList, block, kernelCopy, joined);
-        }
-        progress.phase(1);
+        joinInputs(params.inputs, mergeList, context);
+        context.step(&ProgressSink::inputsJoined);
 
-        SorterParams sorter;
+        ExternalSorterParams sorter;
         sorter.inputPath = params.files.mergeListPath;
         // Read through the locked descriptor: what the sorter reads is what this run wrote.
         sorter.inputDescriptor = mergeList.descriptor();
@@ -236,13 +203,13 @@ SortResult runSort(const SortRunParams& params, ProgressSink& progress)
         sorter.duplicatesKind = OutputKind::WorkFile;
         sorter.memoryBudget = params.memoryBudget;
         sorter.threads = params.threads;
-        const SorterResult sorted = runSorter(sorter);
+        // The sorter's own steps are not shown; a stop reaches it all the same.
+        const ExternalSorterResult sorted = runSorter(sorter, RunContext(nullProgress(), context.stop));
         result.written = sorted.written;
         result.duplicates = sorted.duplicates;
-        result.error = sorted.error;
-    } catch (...) {
-        result.error = currentRunError(params.files.mergeListPath);
-    }
+        if (sorted.error)
+            throw IoError(*sorted.error);
+    });
     return result;
 }
 

@@ -42,7 +42,8 @@ struct SortWorkFiles
 };
 SortWorkFiles sortWorkFiles(const std::string& outputText, const std::string& workingDirectory);
 
-struct SortParams
+// The Sort tool's params as the user gives them, for the checks before a run.
+struct SortToolParams
 {
     std::string outputText; // the output path as typed
     std::vector<std::string> inputs; // in list order
@@ -53,10 +54,11 @@ struct SortParams
 // a work file of this run may be an input, and the output may not land on a work file (by its name, a second
 // name of it, or a link to it, a dangling one too). The first failure, or nothing.
 // isFile and isDirectory are the lookups of the caller (the window's platform, or the command line's own).
-std::optional<CheckFailure> checkSort(const SortParams& params, const std::string& workingDirectory,
+std::optional<CheckFailure> checkSort(const SortToolParams& params, const std::string& workingDirectory,
     const FileLookup& isFile, const FileLookup& isDirectory);
 
-struct SortRunParams
+// The run: the inputs joined into the work file, which is then sorted into the output.
+struct WorkFileSortParams
 {
     std::vector<std::string> inputs;
     SortWorkFiles files;
@@ -74,13 +76,13 @@ struct SortResult
     std::optional<RunError> error;
 };
 
-// The run: "merglist.tmp" created anew and filled with every input's bytes in list order, streamed in blocks;
-// phase(1) once it is complete; then the sorter from "merglist.tmp" to the output and "duplist.tmp". Nothing is
+// The run: "merglist.tmp" created anew and filled with every input's bytes in list order, streamed in blocks,
+// with percent() after each block; inputsJoined() once it is complete; then the sorter from "merglist.tmp" to the output and "duplist.tmp". Nothing is
 // reported as done unless every step succeeded: the first failure stops the run and comes back as the error.
 // The work files are opened without following a link at their names (a link there fails the run, naming the
 // work file), and "merglist.tmp" is locked for the whole run before it is emptied: a second run into the same
 // folder fails with ToolError::workFileInUse and leaves both work files alone. The sorted output replaces the
-// old one only when the run succeeds.
-SortResult runSort(const SortRunParams& params, ProgressSink& progress = nullProgress());
+// old one only when the run succeeds. The stop is checked at each progress point, and by the sorter at its own.
+SortResult runSort(const WorkFileSortParams& params, const RunContext& context = {});
 
 } // namespace quillmark::core

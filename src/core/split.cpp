@@ -9,7 +9,6 @@
 #include <climits>
 #include <dirent.h>
 #include <stdlib.h>
-#include <new>
 
 namespace quillmark::core {
 
@@ -139,12 +138,6 @@ SplitLimit convertSplitLimit(std::string_view text)
     return { static_cast<std::int32_t>(value), {} };
 }
 
-SplitResult runSplit(const SplitParams& params)
-{
-    SplitProgress ignore;
-    return runSplit(params, ignore);
-}
-
 namespace {
 
 // The hidden folder a run writes its numbered files into before they take their names.
@@ -209,71 +202,87 @@ void checkNames(const SplitParams& params, std::int64_t files, const FileIdentit
 
 } // namespace
 
-SplitResult runSplit(const SplitParams& params, SplitProgress& progress)
+namespace {
+
+// What the reading pass leaves in the staging folder: files 1 to files, the last holding lastCount items.
+struct StagedFiles
 {
-    SplitResult result;
+    std::int64_t files = 0;
+    std::int64_t lastCount = 0;
+};
+
+// The reading pass: every item of the input into the numbered files of the staging folder.
+StagedFiles stageFiles(const SplitParams& params, const RunContext& context, InputFile& input, StagingFolder& staging)
+{
     // A small limit makes many small files: a buffer to fit them spares clearing a large one for each.
     const std::size_t bufferSize = params.limit > 0
         ? std::clamp<std::size_t>(static_cast<std::size_t>(params.limit) * 64, 4096, kWriteBufferSize)
         : kWriteBufferSize;
     const bool badBase = params.baseName.find_first_of(std::string_view("/\0", 2)) != std::string::npos;
+    ItemReader reader(input, params.readBufferSize);
+    std::optional<OutputFile> output;
+    StagedFiles staged;
+    std::int64_t count = 0;
+    std::int64_t items = 0;
+    std::string_view item;
+    while (reader.next(item)) {
+        if (count == 0) {
+            ++staged.files;
+            // A slash would put the file outside the folder, or in a folder of that name.
+            if (badBase)
+                throw IoError(splitFilePath(params.folder, params.baseName, staged.files),
+                    std::make_error_code(std::errc::invalid_argument));
+            if (!staging.exists())
+                staging.create(params.folder, params.baseName, splitFilePath(params.folder, params.baseName, 1));
+            output.emplace(staging.file(staged.files), bufferSize, OutputKind::WorkFile);
+        }
+        output->writeLine(item);
+        if ((++items & 4095) == 0 && input.size() > 0)
+            context.percent(static_cast<double>(reader.position()) / static_cast<double>(input.size()) * 100.0);
+        if (++count == params.limit) {
+            output->close();
+            output.reset();
+            staged.lastCount = count;
+            count = 0;
+        }
+    }
+    input.close();
+    if (count > 0) {
+        output->close();
+        staged.lastCount = count;
+    }
+    return staged;
+}
+
+} // namespace
+
+SplitResult runSplit(const SplitParams& params, const RunContext& context)
+{
+    SplitResult result;
     StagingFolder staging;
-    try {
+    result.error = guardedRun(params.inputPath, [&] {
         InputFile input(params.inputPath);
         FileIdentity inputIdentity;
         if (const int failure = params.view->identify(params.inputPath, inputIdentity))
             throw IoError(params.inputPath, std::error_code(failure, std::generic_category()));
-        ItemReader reader(input, params.readBufferSize);
-        std::optional<OutputFile> output;
-        std::int64_t number = 0;
-        std::int64_t count = 0;
-        std::int64_t lastCount = 0;
-        std::int64_t items = 0;
-        std::string_view item;
-        while (reader.next(item)) {
-            if (count == 0) {
-                ++number;
-                // A slash would put the file outside the folder, or in a folder of that name.
-                if (badBase)
-                    throw IoError(splitFilePath(params.folder, params.baseName, number),
-                        std::make_error_code(std::errc::invalid_argument));
-                if (!staging.exists())
-                    staging.create(params.folder, params.baseName, splitFilePath(params.folder, params.baseName, 1));
-                output.emplace(staging.file(number), bufferSize, OutputKind::WorkFile);
-            }
-            output->writeLine(item);
-            if ((++items & 4095) == 0 && input.size() > 0)
-                progress.percent(static_cast<double>(reader.position()) / static_cast<double>(input.size()) * 100.0);
-            if (++count == params.limit) {
-                output->close();
-                output.reset();
-                lastCount = count;
-                count = 0;
-            }
-        }
-        input.close();
-        if (count > 0) {
-            output->close();
-            lastCount = count;
-        }
-
-        checkNames(params, number, inputIdentity);
-        for (std::int64_t at = 1; at <= number; ++at) {
-            const SplitFile file { at == number ? lastCount : params.limit, splitFilePath(params.folder, params.baseName, at) };
+        const StagedFiles staged = stageFiles(params, context, input, staging);
+        checkNames(params, staged.files, inputIdentity);
+        // From here on the files take their names: a stop asked for now waits until all have.
+        for (std::int64_t at = 1; at <= staged.files; ++at) {
+            const SplitFile file { at == staged.files ? staged.lastCount : params.limit,
+                splitFilePath(params.folder, params.baseName, at) };
             replaceWith(staging.file(at), file.path);
             ++result.fileCount;
             if (params.listFiles)
                 result.files.push_back(file);
-            progress.fileWritten(file);
+            context.progress.fileWritten(file);
         }
         staging.drop();
-    } catch (const IoError& failure) {
-        RunError error = failure.error();
-        if (const auto number = staging.numberOf(error.path))
-            error.path = splitFilePath(params.folder, params.baseName, *number);
-        result.error = error;
-    } catch (const std::bad_alloc&) {
-        result.error = RunError { params.inputPath, std::make_error_code(std::errc::not_enough_memory) };
+    });
+    // A failure in the staging folder names the numbered file the user asked for.
+    if (result.error) {
+        if (const auto number = staging.numberOf(result.error->path))
+            result.error->path = splitFilePath(params.folder, params.baseName, *number);
     }
     return result;
 }

@@ -35,7 +35,8 @@ struct SplitParams
     std::string baseName; // as typed; may be empty
     std::string folder; // where the numbered files go
     std::size_t readBufferSize = kReadBufferSize;
-    // Whether the result lists every file; a caller that takes them from fileWritten() need not keep them twice.
+    // Whether the result lists every file; a caller that takes them from the progress sink's fileWritten() need
+    // not keep them twice.
     bool listFiles = true;
     const SplitFolderView* view = &realSplitFolderView();
 };
@@ -52,13 +53,6 @@ struct SplitResult
     std::vector<SplitFile> files; // in the order they were written, when the params ask for the list
     std::int64_t fileCount = 0;
     std::optional<RunError> error;
-};
-
-// What the Split run reports as it goes: each file as it is put in place under its name, in order.
-class SplitProgress : public ProgressSink
-{
-public:
-    virtual void fileWritten(const SplitFile& file) { (void)file; }
 };
 
 // The title of the Split window's check box, and of its run-time error box (the per-file number included).
@@ -96,8 +90,8 @@ SplitLimit convertSplitLimit(std::string_view text);
 // inside the folder, and only when the whole input has been read, and none of the names they will take is the
 // input or a name that cannot be looked up, do they replace the files of their names, in order (links followed,
 // permission bits kept). A base name holding a slash fails when its first file would be started. On failure the
-// folder holds what it held before.
-SplitResult runSplit(const SplitParams& params, SplitProgress& progress);
-SplitResult runSplit(const SplitParams& params);
+// folder holds what it held before. Progress: percent() every 4096 items read, where the stop is checked (a
+// stopped run, too, leaves the folder as it was); fileWritten() as each file takes its name.
+SplitResult runSplit(const SplitParams& params, const RunContext& context = {});
 
 } // namespace quillmark::core

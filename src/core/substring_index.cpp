@@ -153,6 +153,31 @@ void SubstringIndex::buildFilter()
     }
 }
 
+namespace {
+
+bool isLineEnd(unsigned char c)
+{
+    return c == '\r' || c == '\n';
+}
+
+// The lines of two bytes or more in text.
+std::size_t countLines(std::string_view text)
+{
+    std::size_t lines = 0;
+    std::size_t run = 0;
+    for (const char c : text) {
+        if (isLineEnd(static_cast<unsigned char>(c))) {
+            lines += run >= 2;
+            run = 0;
+        } else {
+            ++run;
+        }
+    }
+    return lines + (run >= 2);
+}
+
+} // namespace
+
 void SubstringIndex::buildLines()
 {
     // The lines of two bytes or more, for the common case of an address that stands alone on a line of the text
@@ -160,17 +185,7 @@ void SubstringIndex::buildLines()
     // a text byte; once half the slots are taken, the remaining lines are left to the suffix array.
     const auto* bytes = reinterpret_cast<const unsigned char*>(m_text.data());
     const std::size_t length = m_text.size();
-    auto isLineEnd = [](unsigned char c) { return c == '\r' || c == '\n'; };
-    std::size_t lines = 0;
-    for (std::size_t run = 0, i = 0; i <= length; ++i) {
-        if (i == length || isLineEnd(bytes[i])) {
-            lines += run >= 2;
-            run = 0;
-        } else {
-            ++run;
-        }
-    }
-    const std::size_t slots = std::min(lines * 2, length / sizeof(std::uint64_t));
+    const std::size_t slots = std::min(countLines(m_text) * 2, length / sizeof(std::uint64_t));
     if (slots < 2)
         return;
     m_lines.assign(slots, 0);
@@ -179,19 +194,24 @@ void SubstringIndex::buildLines()
         std::size_t end = begin;
         while (end < length && !isLineEnd(bytes[end]))
             ++end;
-        if (end - begin >= 2 && begin < kLineStartLimit) {
-            const std::string_view line = m_text.substr(begin, end - begin);
-            const std::uint64_t hash = bytesHash(line);
-            std::size_t slot = scaled(hash, slots);
-            while (m_lines[slot] != 0 && !lineAt(m_lines[slot], hash, line))
-                slot = slot + 1 == slots ? 0 : slot + 1;
-            if (m_lines[slot] == 0) {
-                m_lines[slot] = (hash << kLineStartBits) | (begin + 1);
-                ++taken;
-            }
-        }
+        if (end - begin >= 2 && begin < kLineStartLimit && addLine(begin, end))
+            ++taken;
         begin = end + 1;
     }
+}
+
+bool SubstringIndex::addLine(std::size_t begin, std::size_t end)
+{
+    const std::string_view line = m_text.substr(begin, end - begin);
+    const std::uint64_t hash = bytesHash(line);
+    const std::size_t slots = m_lines.size();
+    std::size_t slot = scaled(hash, slots);
+    while (m_lines[slot] != 0 && !lineAt(m_lines[slot], hash, line))
+        slot = slot + 1 == slots ? 0 : slot + 1;
+    if (m_lines[slot] != 0)
+        return false;
+    m_lines[slot] = (hash << kLineStartBits) | (begin + 1);
+    return true;
 }
 
 SubstringIndex::~SubstringIndex() = default;

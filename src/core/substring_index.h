@@ -49,6 +49,8 @@ private:
     template <typename Suffixes, typename Count>
     bool searchSuffixes(const Suffixes& suffixes, const Count* bucketStart, std::string_view item) const;
     void buildLines();
+    // Puts the line text[begin, end) into its slot; false when an equal line holds it already.
+    bool addLine(std::size_t begin, std::size_t end);
     void buildFilter();
 
     std::string_view m_text;

@@ -87,7 +87,7 @@ int usage()
 }
 
 // Files that cannot go together: a message naming them, or nothing.
-std::optional<std::string> conflictingFiles(const SorterParams& params)
+std::optional<std::string> conflictingFiles(const ExternalSorterParams& params)
 {
     if (sameWriteTarget(params.outputPath, true, params.duplicatesPath, true))
         return "the output file " + params.outputPath + " and the duplicates file " + params.duplicatesPath
@@ -117,7 +117,7 @@ int main(int argc, char** argv)
     installSignalCleanup();
     if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "--version"))
         return answerAlone(argv[1]);
-    SorterParams params;
+    ExternalSorterParams params;
     bool haveInput = false, haveOutput = false, haveDuplicates = false, haveKey = false, haveBudget = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument(argv[i]);
@@ -178,7 +178,7 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    const SorterResult result = runSorter(params);
+    const ExternalSorterResult result = runSorter(params);
     if (result.error) {
         std::fprintf(stderr, "fsort: %s\n", result.error->message().c_str());
         return 1;

@@ -1,12 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "retrieve/frmRetrieve.h"
 
-#include "core/scan_bracket.h"
-#include "core/scan_comma.h"
-#include "core/scan_common.h"
+#include "core/scan.h"
 #include "core/scan_count.h"
-#include "core/scan_html.h"
-#include "core/scan_mail.h"
 #include "platform/Paths.h"
 #include "platform/Platform.h"
 #include "tools/StatusPanel.h"
@@ -43,7 +39,7 @@ public:
         m_target.percent(value);
     }
     void count(std::int64_t value) override { m_target.count(value); }
-    void phase(int value) override { m_target.phase(value); }
+    void filesOpened() override { m_target.filesOpened(); }
 
 private:
     core::ProgressSink& m_target;
@@ -66,11 +62,7 @@ public:
         m_caption->setCaption(QString::fromStdString(core::runningCountCaption(value)));
     }
     // The mail scan empties the caption once its files are open.
-    void phase(int value) override
-    {
-        if (value == 1)
-            m_caption->setCaption(QString());
-    }
+    void filesOpened() override { m_caption->setCaption(QString()); }
 
 private:
     StatusPanel* m_caption;
@@ -191,16 +183,10 @@ void frmRetrieve::Command2_Click(int index)
 void frmRetrieve::startRetrieve()
 {
     // Each option is tested on its own; exactly one is selected, so exactly one operation runs.
-    if (Option1[0]->isChecked())
-        RetrieveEmailFile();
-    if (Option1[1]->isChecked())
-        RetrieveHtmlFile();
-    if (Option1[2]->isChecked())
-        RetrieveBracketFile();
-    if (Option1[3]->isChecked())
-        RetrieveCommaFile();
-    if (Option1[4]->isChecked())
-        CountAddress();
+    for (int i = 0; i < 5; ++i) {
+        if (Option1[i]->isChecked())
+            runRetrieve(static_cast<core::ScanKind>(i));
+    }
 }
 
 void frmRetrieve::viewOutputFile()
@@ -233,78 +219,32 @@ void frmRetrieve::failRun(const core::RunError& error)
     showRunError(kTitle, error);
 }
 
-void frmRetrieve::RetrieveEmailFile()
+void frmRetrieve::runRetrieve(core::ScanKind kind)
 {
-    core::MailScanParams params;
+    core::ScanParams params;
     params.inputPath = pathBytes(txtInputFile->text());
     params.outputPath = pathBytes(txtOutputFile->text());
     params.takeFrom = Check1[0]->isChecked();
     params.takeReplyTo = Check1[1]->isChecked();
     params.addressesOnly = chkAddressesOnly->isChecked();
-    // The caption is emptied only once the files are open (the phase the scan reports).
+    // The mail scan empties the caption only once its files are open; counting keeps the previous run's text
+    // until the first running count replaces it.
+    if (kind != core::ScanKind::mail && kind != core::ScanKind::count)
+        beginScan();
     Panels panels(SSPanel1[0], SSPanel1[1]);
-    const auto result = runInBackground<core::MailScanResult>(panels, [params](core::ProgressSink& progress) {
+    const auto result = runInBackground<core::ScanResult>(panels, [kind, params](core::ProgressSink& progress) {
+        // The comma scan and the count report rarely enough to pass every report on.
+        if (kind == core::ScanKind::comma || kind == core::ScanKind::count)
+            return core::runScan(kind, params, progress);
         ThinnedPercent thinned(progress);
-        return core::runMailScan(params, thinned);
+        return core::runScan(kind, params, thinned);
     });
     if (result.error)
         return failRun(*result.error);
-    endScan(QString::fromStdString(core::mailScanCaption(result.count)));
-}
-
-void frmRetrieve::RetrieveHtmlFile()
-{
-    const core::HtmlScanParams params { pathBytes(txtInputFile->text()), pathBytes(txtOutputFile->text()),
-        core::kReadBufferSize, chkAddressesOnly->isChecked() };
-    beginScan();
-    Panels panels(SSPanel1[0], SSPanel1[1]);
-    const auto result = runInBackground<core::HtmlScanResult>(panels, [params](core::ProgressSink& progress) {
-        ThinnedPercent thinned(progress);
-        return core::runHtmlScan(params, thinned);
-    });
-    if (result.error)
-        return failRun(*result.error);
-    endScan(QString::fromStdString(core::addressesCaption(result.count)));
-}
-
-void frmRetrieve::RetrieveBracketFile()
-{
-    const core::BracketScanParams params { pathBytes(txtInputFile->text()), pathBytes(txtOutputFile->text()),
-        core::kReadBufferSize, chkAddressesOnly->isChecked() };
-    beginScan();
-    Panels panels(SSPanel1[0], SSPanel1[1]);
-    const auto result = runInBackground<core::BracketScanResult>(panels, [params](core::ProgressSink& progress) {
-        ThinnedPercent thinned(progress);
-        return core::runBracketScan(params, thinned);
-    });
-    if (result.error)
-        return failRun(*result.error);
-    endScan(QString::fromStdString(core::addressesCaption(result.count)));
-}
-
-void frmRetrieve::RetrieveCommaFile()
-{
-    const core::CommaScanParams params { pathBytes(txtInputFile->text()), pathBytes(txtOutputFile->text()),
-        core::kReadBufferSize, chkAddressesOnly->isChecked() };
-    beginScan();
-    Panels panels(SSPanel1[0], SSPanel1[1]);
-    const auto result = runInBackground<core::CommaScanResult>(
-        panels, [params](core::ProgressSink& progress) { return core::runCommaScan(params, progress); });
-    if (result.error)
-        return failRun(*result.error);
-    endScan(QString::fromStdString(core::addressesCaption(result.count)));
-}
-
-void frmRetrieve::CountAddress()
-{
-    const core::AddressCountParams params { pathBytes(txtInputFile->text()) };
-    // The caption keeps the previous run's text until the first running count replaces it.
-    Panels panels(SSPanel1[0], SSPanel1[1]);
-    const auto result = runInBackground<core::AddressCountResult>(
-        panels, [params](core::ProgressSink& progress) { return core::runAddressCount(params, progress); });
-    if (result.error)
-        return failRun(*result.error);
-    SSPanel1[0]->setCaption(QString::fromStdString(core::addressCountCaption(result.count)));
+    const QString caption = QString::fromStdString(core::scanCaption(kind, result.count));
+    if (kind != core::ScanKind::count)
+        return endScan(caption);
+    SSPanel1[0]->setCaption(caption);
     showBox(QString::fromLatin1(core::kCountDoneText), core::kOkOnly);
 }
 

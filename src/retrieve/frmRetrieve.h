@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "core/scan.h"
 #include "tools/ToolWindow.h"
 
 #include <array>
@@ -21,13 +22,11 @@ class frmRetrieve : public ToolWindow
 public:
     explicit frmRetrieve(Platform& platform, QWidget* parent = nullptr);
 
-    // The operations, each over the path boxes, writing the panels; the selected option decides which one
-    // startRetrieve runs.
-    void RetrieveEmailFile();
-    void RetrieveBracketFile();
+    // The operation of an option (in option order: mail, HTML, brackets, commas, count) over the path boxes,
+    // writing the panels; the selected option decides which one startRetrieve runs.
+    void runRetrieve(core::ScanKind kind);
     // Opens the output file (when counting, the input file) in the desktop's application for it.
     void viewOutputFile();
-    void CountAddress();
     void startRetrieve();
 
     QGroupBox* Frame2 = nullptr;
@@ -43,9 +42,6 @@ public:
     QCheckBox* chkAddressesOnly = nullptr;
 
 private:
-    void RetrieveHtmlFile();
-    void RetrieveCommaFile();
-
     void Option1_Click(int index);
     void Command1_Click(int index);
     void Command2_Click(int index);

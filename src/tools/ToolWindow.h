@@ -5,6 +5,7 @@
 #include "core/error.h"
 #include "core/files.h"
 #include "core/progress.h"
+#include "core/split.h"
 #include "platform/Paths.h"
 
 #include <QDateTime>
@@ -168,12 +169,23 @@ public:
     {
         QMetaObject::invokeMethod(m_context, [this, value] { m_target.count(value); }, Qt::QueuedConnection);
     }
-    void phase(int value) override
+    void readingRemoveList() override { post(&core::ProgressSink::readingRemoveList); }
+    void readingAddressList() override { post(&core::ProgressSink::readingAddressList); }
+    void filesOpened() override { post(&core::ProgressSink::filesOpened); }
+    void inputsJoined() override { post(&core::ProgressSink::inputsJoined); }
+    void inputSorted() override { post(&core::ProgressSink::inputSorted); }
+    void outputWritten() override { post(&core::ProgressSink::outputWritten); }
+    void fileWritten(const core::SplitFile& file) override
     {
-        QMetaObject::invokeMethod(m_context, [this, value] { m_target.phase(value); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(m_context, [this, file] { m_target.fileWritten(file); }, Qt::QueuedConnection);
     }
 
 private:
+    void post(void (core::ProgressSink::*event)())
+    {
+        QMetaObject::invokeMethod(m_context, [this, event] { (m_target.*event)(); }, Qt::QueuedConnection);
+    }
+
     QObject* m_context;
     core::ProgressSink& m_target;
 };

@@ -22,11 +22,7 @@ public:
         : m_panel(panel)
     {
     }
-    void phase(int value) override
-    {
-        if (value == 1)
-            m_panel->setCaption(QStringLiteral("writing sort file ....."));
-    }
+    void inputsJoined() override { m_panel->setCaption(QStringLiteral("writing sort file .....")); }
 
 private:
     StatusPanel* m_panel;
@@ -82,7 +78,7 @@ void frmSort::remove()
 
 bool frmSort::InvalidFile()
 {
-    const core::SortParams params { pathBytes(txtSortFile->text()), listPaths(lstSortFiles) };
+    const core::SortToolParams params { pathBytes(txtSortFile->text()), listPaths(lstSortFiles) };
     return showCheckFailure(
         core::checkSort(params, pathBytes(platform().currentDirectory()), fileLookup(), core::isExistingDirectory));
 }
@@ -108,7 +104,7 @@ void frmSort::StartSort()
     SSPanel1[0]->setCaption(QStringLiteral("Reading address list files ....."));
     takeStartTime();
 
-    core::SortRunParams params;
+    core::WorkFileSortParams params;
     params.inputs = listPaths(lstSortFiles);
     params.files = m_workFiles;
     params.memoryBudget = m_memoryBudget;

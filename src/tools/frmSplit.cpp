@@ -89,7 +89,7 @@ core::SplitParams splitParams(const QLineEdit& input, const QLineEdit& base, con
 }
 
 // Hands each finished file to the window's thread, where its entry is added to the list.
-class EntryRelay : public core::SplitProgress
+class EntryRelay : public core::ProgressSink
 {
 public:
     EntryRelay(QObject* context, std::function<void(const QString&)> add)

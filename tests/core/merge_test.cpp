@@ -48,15 +48,12 @@ TEST(MergeEngine, CopiesEveryByteInListOrderWithEitherCopy)
     for (const auto& input : inputs)
         expected += readFile(input);
 
-    for (const bool kernelCopy : { true, false }) {
-        for (const std::size_t blockSize :
-            { std::size_t { 1 }, std::size_t { 2 }, std::size_t { 3 }, kMergeBlockSize }) {
-            MergeParams params { inputs, dir.file("merged.txt"), blockSize, kernelCopy };
-            const MergeResult result = runMerge(params);
-            ASSERT_FALSE(result.error) << result.error->message();
-            EXPECT_EQ(readFile(params.outputPath), expected) << "kernel " << kernelCopy << ", block " << blockSize;
-            EXPECT_EQ(result.bytes, static_cast<std::int64_t>(expected.size()));
-        }
+    for (const std::size_t blockSize : { std::size_t { 1 }, std::size_t { 2 }, std::size_t { 3 }, kMergeBlockSize }) {
+        MergeParams params { inputs, dir.file("merged.txt"), blockSize };
+        const MergeResult result = runMerge(params);
+        ASSERT_FALSE(result.error) << result.error->message();
+        EXPECT_EQ(readFile(params.outputPath), expected) << "block " << blockSize;
+        EXPECT_EQ(result.bytes, static_cast<std::int64_t>(expected.size()));
     }
     EXPECT_EQ(readFile(noLineEnd), "x@y");
 }
@@ -67,16 +64,14 @@ TEST(MergeEngine, FilesLargerThanOneBlockArriveWhole)
     const std::string big = randomBytes(kMergeBlockSize * 2 + 7);
     const std::string first = dir.write("big.bin", big);
     const std::string second = dir.write("tail.txt", "end\r\n");
-    for (const bool kernelCopy : { true, false }) {
-        MergeParams params { { first, second, first }, dir.file("merged.txt"), kMergeBlockSize, kernelCopy };
-        Recorder recorder;
-        const MergeResult result = runMerge(params, recorder);
-        ASSERT_FALSE(result.error) << result.error->message();
-        EXPECT_TRUE(readFile(params.outputPath) == big + "end\r\n" + big) << "kernel " << kernelCopy;
-        ASSERT_FALSE(recorder.percents.empty());
-        EXPECT_DOUBLE_EQ(recorder.percents.back(), 100.0);
-        EXPECT_TRUE(std::is_sorted(recorder.percents.begin(), recorder.percents.end()));
-    }
+    MergeParams params { { first, second, first }, dir.file("merged.txt"), kMergeBlockSize };
+    Recorder recorder;
+    const MergeResult result = runMerge(params, recorder);
+    ASSERT_FALSE(result.error) << result.error->message();
+    EXPECT_TRUE(readFile(params.outputPath) == big + "end\r\n" + big);
+    ASSERT_FALSE(recorder.percents.empty());
+    EXPECT_DOUBLE_EQ(recorder.percents.back(), 100.0);
+    EXPECT_TRUE(std::is_sorted(recorder.percents.begin(), recorder.percents.end()));
 }
 
 TEST(MergeEngine, EmptyInputsGiveAnEmptyFileThatReplacesALongerOne)
@@ -90,8 +85,7 @@ TEST(MergeEngine, EmptyInputsGiveAnEmptyFileThatReplacesALongerOne)
     EXPECT_EQ(result.bytes, 0);
 }
 
-// A file the system makes up as it is read reports no size: the kernel copy refuses it, or on some kernels
-// takes it for empty.
+// A file the system makes up as it is read reports no size: the copy reads it to its end all the same.
 TEST(MergeEngine, GeneratedFilesGiveTheBytesAReadGives)
 {
     const std::string generated = "/proc/sys/kernel/ostype";
@@ -132,12 +126,10 @@ TEST(MergeEngine, FailuresNameTheFileAndKeepTheOldOutput)
     ASSERT_TRUE(result.error);
     EXPECT_EQ(result.error->code, std::errc::is_a_directory);
 
-    for (const bool kernelCopy : { true, false }) {
-        result = runMerge({ { first }, "/dev/full", kMergeBlockSize, kernelCopy });
-        ASSERT_TRUE(result.error);
-        EXPECT_EQ(result.error->path, "/dev/full");
-        EXPECT_EQ(result.error->code, std::errc::no_space_on_device);
-    }
+    result = runMerge({ { first }, "/dev/full", kMergeBlockSize });
+    ASSERT_TRUE(result.error);
+    EXPECT_EQ(result.error->path, "/dev/full");
+    EXPECT_EQ(result.error->code, std::errc::no_space_on_device);
 }
 
 TEST(MergeCheck, MessagesInOrder)

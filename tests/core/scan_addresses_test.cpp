@@ -40,7 +40,7 @@ TEST(AddressesOnly, EachScanOnTheFormsOfRealFiles)
     } table[] = {
         { "mail", "forms.mbx", "forms.mail-addresses.txt",
             [&](const std::string& in, const std::string& out) {
-                MailScanParams params { in, out };
+                ScanParams params { in, out };
                 params.addressesOnly = true;
                 return counted(runMailScan(params));
             } },

@@ -49,7 +49,7 @@ TEST(BracketScan, PiecesWithTheirBrackets)
     for (const std::size_t bufferSize : kBufferSizes) {
         for (const auto& row : table) {
             TempDir dir;
-            BracketScanParams params { dir.write("in.txt", row.input), dir.file("out.txt"), bufferSize };
+            ScanParams params { dir.write("in.txt", row.input), dir.file("out.txt"), bufferSize };
             const auto result = runBracketScan(params);
             ASSERT_FALSE(result.error) << row.name << ": " << result.error->message();
             EXPECT_EQ(readFile(params.outputPath), row.expected) << row.name << ", buffer " << bufferSize;
@@ -64,7 +64,7 @@ TEST(BracketScan, PercentOncePerLineEachFiveHundredBytesCatchingUp)
     // A first line of 1298 + 2 bytes jumps over two marks; the following short lines catch up one by one.
     const std::string longLine = std::string(1298, 'x');
     const std::string input = longLine + "\r\na\r\nb\r\nc\r\nd\r\n";
-    BracketScanParams params { dir.write("in.txt", input), dir.file("out.txt") };
+    ScanParams params { dir.write("in.txt", input), dir.file("out.txt") };
     Recorder recorder;
     ASSERT_FALSE(runBracketScan(params, recorder).error);
     const double length = static_cast<double>(input.size());
@@ -98,7 +98,7 @@ TEST(BracketScan, AddressesOnlyTheValidAddressesOfThePieces)
     for (const std::size_t bufferSize : kBufferSizes) {
         for (const auto& row : table) {
             TempDir dir;
-            BracketScanParams params { dir.write("in.txt", row.input), dir.file("out.txt"), bufferSize, true };
+            ScanParams params { dir.write("in.txt", row.input), dir.file("out.txt"), bufferSize, true };
             const auto result = runBracketScan(params);
             ASSERT_FALSE(result.error) << row.name << ": " << result.error->message();
             EXPECT_EQ(readFile(params.outputPath), row.expected) << row.name << ", buffer " << bufferSize;

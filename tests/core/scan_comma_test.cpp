@@ -46,7 +46,7 @@ TEST(CommaScan, TokensTrimmedOfSpaces)
     for (const std::size_t bufferSize : kBufferSizes) {
         for (const auto& row : table) {
             TempDir dir;
-            CommaScanParams params { dir.write("in.txt", row.input), dir.file("out.txt"), bufferSize };
+            ScanParams params { dir.write("in.txt", row.input), dir.file("out.txt"), bufferSize };
             const auto result = runCommaScan(params);
             ASSERT_FALSE(result.error) << row.name << ": " << result.error->message();
             EXPECT_EQ(readFile(params.outputPath), row.expected) << row.name << ", buffer " << bufferSize;
@@ -66,7 +66,7 @@ TEST(CommaScan, PercentEveryThousandTokensAtThePositionAfterTheLine)
     std::string input;
     for (int i = 0; i < 250; ++i)
         input += line;
-    CommaScanParams params { dir.write("in.txt", input), dir.file("out.txt") };
+    ScanParams params { dir.write("in.txt", input), dir.file("out.txt") };
     Recorder recorder;
     const auto result = runCommaScan(params, recorder);
     ASSERT_FALSE(result.error);
@@ -114,7 +114,7 @@ TEST(CommaScan, AddressesOnlyEachLineAnAddressList)
     for (const std::size_t bufferSize : kBufferSizes) {
         for (const auto& row : table) {
             TempDir dir;
-            CommaScanParams params { dir.write("in.txt", row.input), dir.file("out.txt"), bufferSize, true };
+            ScanParams params { dir.write("in.txt", row.input), dir.file("out.txt"), bufferSize, true };
             const auto result = runCommaScan(params);
             ASSERT_FALSE(result.error) << row.name << ": " << result.error->message();
             EXPECT_EQ(readFile(params.outputPath), row.expected) << row.name << ", buffer " << bufferSize;
@@ -130,7 +130,7 @@ TEST(CommaScan, AddressesOnlyPercentEveryThousandAddressesWritten)
     std::string input;
     for (int i = 0; i < 1500; ++i)
         input += "junk, a@x.example\r\n"; // 19 bytes, one address
-    CommaScanParams params { dir.write("in.txt", input), dir.file("out.txt"), kReadBufferSize, true };
+    ScanParams params { dir.write("in.txt", input), dir.file("out.txt"), kReadBufferSize, true };
     Recorder recorder;
     const auto result = runCommaScan(params, recorder);
     ASSERT_FALSE(result.error);

@@ -78,14 +78,14 @@ Scanner makeScanner(const char* name, Check check, Run run, bool addressesOnly =
 std::vector<Scanner> scanners()
 {
     return {
-        makeScanner<MailScanParams>("mail", checkMailScan, runMailScan),
-        makeScanner<BracketScanParams>("bracket", checkBracketScan, runBracketScan),
-        makeScanner<CommaScanParams>("comma", checkCommaScan, runCommaScan),
-        makeScanner<HtmlScanParams>("html", checkHtmlScan, runHtmlScan),
-        makeScanner<MailScanParams>("mail, addresses only", checkMailScan, runMailScan, true),
-        makeScanner<BracketScanParams>("bracket, addresses only", checkBracketScan, runBracketScan, true),
-        makeScanner<CommaScanParams>("comma, addresses only", checkCommaScan, runCommaScan, true),
-        makeScanner<HtmlScanParams>("html, addresses only", checkHtmlScan, runHtmlScan, true),
+        makeScanner<ScanParams>("mail", checkMailScan, runMailScan),
+        makeScanner<ScanParams>("bracket", checkBracketScan, runBracketScan),
+        makeScanner<ScanParams>("comma", checkCommaScan, runCommaScan),
+        makeScanner<ScanParams>("html", checkHtmlScan, runHtmlScan),
+        makeScanner<ScanParams>("mail, addresses only", checkMailScan, runMailScan, true),
+        makeScanner<ScanParams>("bracket, addresses only", checkBracketScan, runBracketScan, true),
+        makeScanner<ScanParams>("comma, addresses only", checkCommaScan, runCommaScan, true),
+        makeScanner<ScanParams>("html, addresses only", checkHtmlScan, runHtmlScan, true),
     };
 }
 

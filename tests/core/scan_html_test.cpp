@@ -51,7 +51,7 @@ TEST(HtmlScan, MailtoAddressesInLowerCase)
     for (const std::size_t bufferSize : kBufferSizes) {
         for (const auto& row : table) {
             TempDir dir;
-            HtmlScanParams params { dir.write("page.html", row.input), dir.file("out.txt"), bufferSize };
+            ScanParams params { dir.write("page.html", row.input), dir.file("out.txt"), bufferSize };
             const auto result = runHtmlScan(params);
             ASSERT_FALSE(result.error) << row.name << ": " << result.error->message();
             EXPECT_EQ(readFile(params.outputPath), row.expected) << row.name << ", buffer " << bufferSize;
@@ -64,7 +64,7 @@ TEST(HtmlScan, PercentAfterEveryItem)
 {
     TempDir dir;
     const std::string input = "<p>a, b</p>\r\n"; // 13 bytes, two items
-    HtmlScanParams params { dir.write("page.html", input), dir.file("out.txt") };
+    ScanParams params { dir.write("page.html", input), dir.file("out.txt") };
     Recorder recorder;
     ASSERT_FALSE(runHtmlScan(params, recorder).error);
     ASSERT_EQ(recorder.percents.size(), 2u);
@@ -97,7 +97,7 @@ TEST(HtmlScan, AddressesOnlyDecodedCheckedLowerCase)
     for (const std::size_t bufferSize : kBufferSizes) {
         for (const auto& row : table) {
             TempDir dir;
-            HtmlScanParams params { dir.write("page.html", row.input), dir.file("out.txt"), bufferSize, true };
+            ScanParams params { dir.write("page.html", row.input), dir.file("out.txt"), bufferSize, true };
             const auto result = runHtmlScan(params);
             ASSERT_FALSE(result.error) << row.name << ": " << result.error->message();
             EXPECT_EQ(readFile(params.outputPath), row.expected) << row.name << ", buffer " << bufferSize;
@@ -111,7 +111,7 @@ TEST(HtmlScan, AddressesOnlyPercentAfterALineNotAnItem)
 {
     TempDir dir;
     const std::string input = "<p>a, b</p>\r\n"; // 13 bytes, one line (two items)
-    HtmlScanParams params { dir.write("page.html", input), dir.file("out.txt"), kReadBufferSize, true };
+    ScanParams params { dir.write("page.html", input), dir.file("out.txt"), kReadBufferSize, true };
     Recorder recorder;
     ASSERT_FALSE(runHtmlScan(params, recorder).error);
     ASSERT_EQ(recorder.percents.size(), 1u);

@@ -19,7 +19,7 @@ struct Recorder : ProgressSink
     std::vector<double> percents;
     std::vector<int> phases;
     void percent(double value) override { percents.push_back(value); }
-    void phase(int value) override { phases.push_back(value); }
+    void filesOpened() override { phases.push_back(1); }
 };
 
 const std::size_t kBufferSizes[] = { 1, 2, 3, kReadBufferSize };
@@ -58,8 +58,8 @@ TEST(MailScan, HeaderValuesAsTheyStand)
     for (const std::size_t bufferSize : kBufferSizes) {
         for (const auto& row : table) {
             TempDir dir;
-            MailScanParams params { dir.write("mail.mbx", row.input), dir.file("out.txt"), row.takeFrom,
-                row.takeReplyTo, bufferSize };
+            ScanParams params { .inputPath = dir.write("mail.mbx", row.input), .outputPath = dir.file("out.txt"),
+                .readBufferSize = bufferSize, .takeFrom = row.takeFrom, .takeReplyTo = row.takeReplyTo };
             const auto result = runMailScan(params);
             ASSERT_FALSE(result.error) << row.name << ": " << result.error->message();
             EXPECT_EQ(readFile(params.outputPath), row.expected) << row.name << ", buffer " << bufferSize;
@@ -72,7 +72,7 @@ TEST(MailScan, PercentAfterEveryItemMayPassOneHundred)
 {
     TempDir dir;
     const std::string input = "From: a\r\nb, c\r\n"; // 15 bytes, three items
-    MailScanParams params { dir.write("mail.mbx", input), dir.file("out.txt") };
+    ScanParams params { dir.write("mail.mbx", input), dir.file("out.txt") };
     Recorder recorder;
     ASSERT_FALSE(runMailScan(params, recorder).error);
     EXPECT_EQ(recorder.phases, std::vector<int> { 1 });
@@ -86,7 +86,7 @@ TEST(MailScan, NoOpenPhaseWhenAFileCannotBeOpened)
 {
     TempDir dir;
     Recorder recorder;
-    MailScanParams params { dir.file("missing.mbx"), dir.file("out.txt") };
+    ScanParams params { dir.file("missing.mbx"), dir.file("out.txt") };
     EXPECT_TRUE(runMailScan(params, recorder).error);
     params = { dir.write("mail.mbx", "From: a\r\n"), dir.file("no/out.txt") };
     EXPECT_TRUE(runMailScan(params, recorder).error);
@@ -140,8 +140,9 @@ TEST(MailScan, AddressesOnlyReadsHeaderBlocks)
     for (const std::size_t bufferSize : kBufferSizes) {
         for (const auto& row : table) {
             TempDir dir;
-            MailScanParams params { dir.write("mail.mbx", row.input), dir.file("out.txt"), row.takeFrom,
-                row.takeReplyTo, bufferSize, true };
+            ScanParams params { .inputPath = dir.write("mail.mbx", row.input), .outputPath = dir.file("out.txt"),
+                .readBufferSize = bufferSize, .addressesOnly = true, .takeFrom = row.takeFrom,
+                .takeReplyTo = row.takeReplyTo };
             const auto result = runMailScan(params);
             ASSERT_FALSE(result.error) << row.name << ": " << result.error->message();
             EXPECT_EQ(readFile(params.outputPath), row.expected) << row.name << ", buffer " << bufferSize;
@@ -156,7 +157,7 @@ TEST(MailScan, AddressesOnlyPercentEachThousandthOfTheFile)
     // A small file: every line moves the position by a thousandth and more.
     TempDir dir;
     const std::string input = "From: a\r\n\r\nb, c\r\n"; // 17 bytes, three lines (four items)
-    MailScanParams params { dir.write("mail.mbx", input), dir.file("out.txt") };
+    ScanParams params { dir.write("mail.mbx", input), dir.file("out.txt") };
     params.addressesOnly = true;
     Recorder recorder;
     ASSERT_FALSE(runMailScan(params, recorder).error);

@@ -17,7 +17,7 @@ namespace {
 struct PhaseRecorder : ProgressSink
 {
     std::vector<int> phases;
-    void phase(int value) override { phases.push_back(value); }
+    void inputsJoined() override { phases.push_back(1); }
 };
 
 TEST(SortTool, OutputDirIsTheTextUpToTheLastSeparator)
@@ -62,7 +62,7 @@ TEST(SortTool, ChecksComeInOrderWithTheirMessages)
     struct CheckCase
     {
         const char* name;
-        SortParams params;
+        SortToolParams params;
         std::string text; // "" when the check passes
         int style;
     };
@@ -120,7 +120,7 @@ TEST(SortTool, MergesInputsByteForByteThenSorts)
     const std::string second = dir.write("second.txt", "d@x\r\nb@x\r\n\r\n");
     const std::string empty = dir.write("empty.txt", "");
     dir.write("merglist.tmp", std::string(5000, 'z'));
-    SortRunParams params { { first, empty, second, first }, sortWorkFiles(dir.file("sorted.txt"), "/"), 0, 0 };
+    WorkFileSortParams params { { first, empty, second, first }, sortWorkFiles(dir.file("sorted.txt"), "/"), 0, 0 };
     PhaseRecorder progress;
     const SortResult result = runSort(params, progress);
     ASSERT_FALSE(result.error) << result.error->message();

@@ -91,14 +91,14 @@ Expected reference(std::string bytes, SortKey key)
 
 struct Outcome
 {
-    SorterResult result;
+    ExternalSorterResult result;
     std::string output;
     std::string duplicates;
 };
 
 Outcome sortBytes(const TempDir& dir, const std::string& bytes, SortKey key, std::size_t budget, unsigned threads)
 {
-    SorterParams params;
+    ExternalSorterParams params;
     params.inputPath = dir.write("merglist.tmp", bytes);
     params.outputPath = dir.file("sorted.txt");
     params.duplicatesPath = dir.file("duplist.tmp");
@@ -279,7 +279,7 @@ TEST(Sorter, LineLongerThanTheBudgetStillSorts)
 
 // Runs the sorter with writes beyond limit bytes into any one file failing ("File too large"), as when the
 // output's folder fills up; 0 for no limit.
-SorterResult runSorterWithFileSizeLimit(const SorterParams& params, rlim_t limit)
+ExternalSorterResult runSorterWithFileSizeLimit(const ExternalSorterParams& params, rlim_t limit)
 {
     if (limit == 0)
         return runSorter(params);
@@ -289,7 +289,7 @@ SorterResult runSorterWithFileSizeLimit(const SorterParams& params, rlim_t limit
     struct rlimit limited = old;
     limited.rlim_cur = limit;
     EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-    const SorterResult result = runSorter(params);
+    const ExternalSorterResult result = runSorter(params);
     ::setrlimit(RLIMIT_FSIZE, &old);
     return result;
 }
@@ -340,8 +340,8 @@ TEST(Sorter, FailuresAreReportedWithThePathAndLeaveTheOldFilesAlone)
     const std::set<std::string> names = folderEntries(dir.path());
     for (const auto& row : table) {
         for (const std::size_t budget : row.budgets) {
-            SorterParams params { row.inputPath, row.outputPath, row.duplicatesPath, {}, budget, 0 };
-            const SorterResult result = runSorterWithFileSizeLimit(params, row.fileSizeLimit);
+            ExternalSorterParams params { row.inputPath, row.outputPath, row.duplicatesPath, {}, budget, 0 };
+            const ExternalSorterResult result = runSorterWithFileSizeLimit(params, row.fileSizeLimit);
             ASSERT_TRUE(result.error) << row.name;
             EXPECT_EQ(result.error->path, row.failingPath) << row.name << ", budget " << budget;
             EXPECT_EQ(readFile(output), "old output\r\n") << row.name << ", budget " << budget;
@@ -360,9 +360,9 @@ TEST(Sorter, AThreadThatCannotBeStartedFailsTheSort)
     const std::string output = dir.write("out.txt", "old output\r\n");
     // No thread at all, or the first one started and the second not.
     for (const int starts : { 0, 1 }) {
-        SorterParams params { input, output, dir.file("dup.tmp"), {}, 0, 3 };
+        ExternalSorterParams params { input, output, dir.file("dup.tmp"), {}, 0, 3 };
         threadStartsLeft = starts;
-        const SorterResult result = runSorter(params);
+        const ExternalSorterResult result = runSorter(params);
         threadStartsLeft = -1;
         ASSERT_TRUE(result.error) << starts;
         EXPECT_EQ(result.error->code, std::errc::resource_unavailable_try_again) << result.error->message();
@@ -378,7 +378,7 @@ TEST(Sorter, OutputMaySortItsOwnInputInPlace)
     for (const std::size_t budget : { std::size_t(0), std::size_t(64) }) {
         TempDir dir;
         const std::string path = dir.write("list.txt", "c\r\na\r\nb\r\na\r\n");
-        SorterParams params { path, path, dir.file("duplist.tmp"), {}, budget, 0 };
+        ExternalSorterParams params { path, path, dir.file("duplist.tmp"), {}, budget, 0 };
         ASSERT_FALSE(runSorter(params).error);
         EXPECT_EQ(readFile(path), "a\r\nb\r\nc\r\n");
     }

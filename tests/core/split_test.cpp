@@ -119,7 +119,7 @@ TEST(SplitEngine, NamesEntriesAndReplacedFiles)
 // Each file is reported when it is finished, before the next one exists.
 TEST(SplitEngine, ReportsEachFileWhenFinished)
 {
-    struct Recorder : SplitProgress
+    struct Recorder : ProgressSink
     {
         const TempDir* dir;
         std::vector<std::string> entries;
@@ -347,7 +347,7 @@ TEST(SplitEngine, ReplacesOldFilesAtTheEndKeepingTheirPermissions)
     const std::string kept = dir.write("s9.txt", "nine\r\n");
 
     std::vector<std::string> seen;
-    struct Watch : SplitProgress
+    struct Watch : ProgressSink
     {
         std::vector<std::string>* seen;
         void fileWritten(const SplitFile& file) override { seen->push_back(readFile(file.path)); }

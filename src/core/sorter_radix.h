@@ -1,0 +1,61 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// The sorter's in-memory sort: the lines of one chunk found and put in order by a radix sort on their first
+// bytes, run on several threads.
+
+#include "core/sorter.h"
+#include "core/sorter_chunks.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+namespace quillmark::core::sorting {
+
+// Bytes compared as unsigned values; a shorter text that is the beginning of a longer one comes first.
+inline int compareBytes(std::string_view a, std::string_view b)
+{
+    const std::size_t common = std::min(a.size(), b.size());
+    if (common > 0) {
+        if (const int c = std::memcmp(a.data(), b.data(), common))
+            return c;
+    }
+    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
+// The key bytes of a line, cut short by its end.
+inline std::string_view keyOf(std::string_view line, const SortKey& key)
+{
+    const std::size_t from = std::min(key.start - 1, line.size());
+    return line.substr(from, std::min(key.length, line.size() - from));
+}
+
+// One line of a chunk. key caches eight bytes of the line's sort text, most significant first, padded with
+// zero bytes; off and len locate the whole line in the chunk's buffer.
+struct Record
+{
+    std::uint64_t key;
+    std::uint32_t off;
+    std::uint32_t len;
+};
+
+// The lines of a chunk in sort order: records into the chunk's buffer, held in a block of their own.
+struct SortedChunk
+{
+    PageBlock block;
+    Record* records = nullptr;
+    std::size_t count = 0;
+};
+
+// Finds the lines of data[0, n), sorts them and returns the records in order. At most maxLines lines are
+// taken; *used tells how many bytes of data they cover.
+SortedChunk sortChunk(
+    const char* data, std::size_t n, std::size_t maxLines, const SortKey& key, unsigned workers, std::size_t* used);
+
+// The threads the in-memory sort uses: those asked for, or one per core, at most two.
+unsigned workerCount(unsigned requested);
+
+} // namespace quillmark::core::sorting

@@ -1,0 +1,200 @@
+// SPDX-License-Identifier: MIT
+#include "core/sorter_runs.h"
+
+#include "core/cleanup.h"
+#include "core/error.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+#include <utility>
+
+namespace quillmark::core::sorting {
+
+SortedOutput::SortedOutput(const ExternalSorterParams& params, ExternalSorterResult& result)
+    : m_output(params.outputPath)
+    , m_duplicates(params.duplicatesPath, kWriteBufferSize, params.duplicatesKind)
+    , m_result(result)
+{
+}
+
+void SortedOutput::add(std::string_view line)
+{
+    if (m_hasLast && line == std::string_view(m_last)) {
+        m_duplicates.writeLine(line);
+        ++m_result.duplicates;
+        return;
+    }
+    m_output.writeLine(line);
+    ++m_result.written;
+    m_last.assign(line.data(), line.size());
+    m_hasLast = true;
+}
+
+void SortedOutput::addStable(std::string_view line, std::string_view previous, bool hasPrevious)
+{
+    if (hasPrevious && line == previous) {
+        m_duplicates.writeLine(line);
+        ++m_result.duplicates;
+    } else {
+        m_output.writeLine(line);
+        ++m_result.written;
+    }
+}
+
+void SortedOutput::close()
+{
+    m_output.flush();
+    m_duplicates.flush();
+    m_duplicates.close();
+    m_output.close();
+}
+
+SpillFile::SpillFile(const std::string& folder, const std::string& shownPath)
+    : m_shownPath(shownPath)
+    , m_buffer(new char[kWriteBufferSize])
+{
+    m_fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (m_fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        std::string name = (folder == "/" ? std::string() : folder) + "/.sortrun-XXXXXX";
+        m_fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (m_fd >= 0) {
+            const std::uint64_t cleanup = registerCleanup(name);
+            ::unlink(name.c_str());
+            unregisterCleanup(cleanup);
+        }
+    }
+    if (m_fd < 0)
+        throwErrno(m_shownPath);
+}
+
+SpillFile::~SpillFile()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+void SpillFile::add(std::string_view line)
+{
+    if (kWriteBufferSize - m_used < line.size() + 2) {
+        flush();
+        if (line.size() + 2 > kWriteBufferSize) {
+            writeAll(line.data(), line.size());
+            writeAll("\r\n", 2);
+            return;
+        }
+    }
+    std::memcpy(m_buffer.get() + m_used, line.data(), line.size());
+    m_used += line.size();
+    m_buffer[m_used++] = '\r';
+    m_buffer[m_used++] = '\n';
+}
+
+std::unique_ptr<InputFile> SpillFile::finish()
+{
+    flush();
+    m_buffer.reset();
+    return std::make_unique<InputFile>(std::exchange(m_fd, -1), m_shownPath);
+}
+
+void SpillFile::flush()
+{
+    writeAll(m_buffer.get(), m_used);
+    m_used = 0;
+}
+
+void SpillFile::writeAll(const char* data, std::size_t size)
+{
+    writeAllTo(m_fd, data, size, m_shownPath);
+}
+
+void writeChunk(const char* data, const SortedChunk& chunk, SortedOutput& output)
+{
+    const Record* records = chunk.records;
+    std::string_view previous;
+    for (std::size_t i = 0; i < chunk.count; ++i) {
+        if (i + 16 < chunk.count)
+            __builtin_prefetch(data + records[i + 16].off);
+        const std::string_view line(data + records[i].off, records[i].len);
+        output.addStable(line, previous, i > 0);
+        previous = line;
+    }
+}
+
+void writeChunk(const char* data, const SortedChunk& chunk, SpillFile& run)
+{
+    const Record* records = chunk.records;
+    for (std::size_t i = 0; i < chunk.count; ++i) {
+        if (i + 16 < chunk.count)
+            __builtin_prefetch(data + records[i + 16].off);
+        run.add(std::string_view(data + records[i].off, records[i].len));
+    }
+}
+
+namespace {
+
+template <class Sink>
+void mergeInto(std::vector<PendingRun>&& runs, Sink& sink, const SortKey& key, std::size_t bufferSize)
+{
+    struct Cursor
+    {
+        std::unique_ptr<InputFile> file;
+        std::unique_ptr<LineReader> reader;
+        std::string_view line;
+    };
+    std::vector<Cursor> cursors;
+    cursors.reserve(runs.size());
+    for (auto& run : runs) {
+        Cursor c;
+        c.file = std::move(run.file);
+        // A run starts with whatever line sorted first, which may well begin with the bytes of a byte-order mark.
+        c.reader = std::make_unique<LineReader>(*c.file, bufferSize, ByteOrderMark::Keep);
+        if (c.reader->next(c.line))
+            cursors.push_back(std::move(c));
+    }
+    // A binary heap of cursor indices, smallest line on top.
+    std::vector<std::size_t> heap;
+    auto greater
+        = [&](std::size_t x, std::size_t y) { return compareLines(cursors[x].line, cursors[y].line, key) > 0; };
+    for (std::size_t i = 0; i < cursors.size(); ++i)
+        heap.push_back(i);
+    std::make_heap(heap.begin(), heap.end(), greater);
+    while (!heap.empty()) {
+        std::pop_heap(heap.begin(), heap.end(), greater);
+        const std::size_t top = heap.back();
+        sink.add(cursors[top].line);
+        if (cursors[top].reader->next(cursors[top].line)) {
+            std::push_heap(heap.begin(), heap.end(), greater);
+        } else {
+            heap.pop_back();
+            cursors[top].reader.reset();
+            cursors[top].file.reset();
+        }
+    }
+}
+
+} // namespace
+
+void mergeRuns(std::vector<PendingRun> runs, SortedOutput& output, const SortKey& key, std::size_t bufferSize)
+{
+    mergeInto(std::move(runs), output, key, bufferSize);
+}
+
+void mergeLastRuns(std::vector<PendingRun>& runs, std::size_t count, const std::string& folder,
+    const ExternalSorterParams& params, std::size_t bufferSize)
+{
+    std::vector<PendingRun> group(
+        std::make_move_iterator(runs.end() - static_cast<std::ptrdiff_t>(count)), std::make_move_iterator(runs.end()));
+    runs.resize(runs.size() - count);
+    unsigned level = 0;
+    for (const auto& run : group)
+        level = std::max(level, run.level);
+    SpillFile merged(folder, params.outputPath);
+    mergeInto(std::move(group), merged, params.key, bufferSize);
+    runs.push_back({ merged.finish(), level + 1 });
+}
+
+} // namespace quillmark::core::sorting
