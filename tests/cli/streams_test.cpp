@@ -56,7 +56,7 @@ TEST(Streams, DashReadsStandardInputAndWritesStandardOutput)
         const auto byStream = streamed.wait();
         EXPECT_EQ(byStream.status, 0) << where << ": " << byStream.err;
         EXPECT_EQ(byStream.out, test::readFile(dir.file("named.txt"))) << where;
-        EXPECT_EQ(byStream.err, byName.out) << where << ": the captions, on standard error";
+        EXPECT_EQ(test::maskTime(byStream.err), test::maskTime(byName.out)) << where << ": the captions, on standard error";
         EXPECT_FALSE(std::filesystem::exists(dir.file("-"))) << where;
     }
 }

@@ -87,7 +87,7 @@ const StopCase kCases[] = {
         } },
     { "sorter", "new.txt",
         [](const std::string& in, const std::string& dir, const RunContext& context) {
-            return runSorter({ in, dir + "/new.txt", dir + "/dup.txt" }, context).error;
+            return runSorter({ in, dir + "/new.txt", dir + "/dup.txt", {} }, context).error;
         } },
     { "mail scan", "new.txt",
         [](const std::string& in, const std::string& dir, const RunContext& context) {
@@ -139,8 +139,9 @@ TEST(EngineStop, AStopAtTheFirstReportEndsTheRunAndLeavesTheOutputAsItWas)
         EXPECT_EQ(error->code, make_error_code(ToolError::stopped)) << row.name << ": " << error->message();
         EXPECT_EQ(error->message(), "Stopped") << row.name;
         EXPECT_EQ(sink.reports, 1) << row.name << ": the run went on reporting after the stop";
-        if (row.output)
+        if (row.output) {
             EXPECT_EQ(quillmark::test::readFile(dir.file(row.output)), "old\r\n") << row.name;
+        }
         // The Sort tool's work files are its own and stay until the program ends; nothing else is left.
         std::vector<std::string> after = folderNames(dir.path());
         std::erase_if(after, [](const std::string& name) { return name == kMergeListName || name == kDupListName; });
