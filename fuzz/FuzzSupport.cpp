@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "FuzzSupport.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <algorithm>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -87,7 +87,8 @@ std::string readPath(const std::string& path)
 
 void CheckedProgress::percent(double value)
 {
-    const double most = m_length == 0 ? 0.0 : (static_cast<double>(m_length) + 1.0) / static_cast<double>(m_length) * 100.0;
+    const double most
+        = m_length == 0 ? 0.0 : (static_cast<double>(m_length) + 1.0) / static_cast<double>(m_length) * 100.0;
     require(value >= 0.0 && value <= most, "percentage within what the length allows");
     require(value >= m_lastPercent, "percentage never goes down");
     m_lastPercent = value;

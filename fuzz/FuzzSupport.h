@@ -57,7 +57,10 @@ std::string readPath(const std::string& path);
 class CheckedProgress : public core::ProgressSink
 {
 public:
-    explicit CheckedProgress(std::size_t length) : m_length(length) { }
+    explicit CheckedProgress(std::size_t length)
+        : m_length(length)
+    {
+    }
     void percent(double value) override;
     void count(std::int64_t value) override;
     std::int64_t lastCount = -1;

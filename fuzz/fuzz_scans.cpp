@@ -81,8 +81,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         fuzz::MemoryFile output;
         fuzz::CheckedProgress progress(text.size());
-        const auto result = core::runMailScan({ .inputPath = input.path(), .outputPath = output.path(), .readBufferSize = bufferSize,
-                                  .takeFrom = takeFrom, .takeReplyTo = takeReplyTo },
+        const auto result = core::runMailScan({ .inputPath = input.path(),
+                                                  .outputPath = output.path(),
+                                                  .readBufferSize = bufferSize,
+                                                  .takeFrom = takeFrom,
+                                                  .takeReplyTo = takeReplyTo },
             progress);
         fuzz::require(!result.error, "mail scan runs");
         requireOutput(output, model::mailScan(text, takeFrom, takeReplyTo), result.count, "mail");
@@ -111,8 +114,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto buffer = [bufferSize](bool small) { return small ? bufferSize : core::kReadBufferSize; };
     checkAddressesOnly(input, text.size(), false, "mail",
         [&](const std::string& in, const std::string& out, bool small, core::ProgressSink& progress) {
-            return core::runMailScan({ .inputPath = in, .outputPath = out, .readBufferSize = buffer(small), .addressesOnly = true,
-                                      .takeFrom = takeFrom, .takeReplyTo = takeReplyTo },
+            return core::runMailScan({ .inputPath = in,
+                                         .outputPath = out,
+                                         .readBufferSize = buffer(small),
+                                         .addressesOnly = true,
+                                         .takeFrom = takeFrom,
+                                         .takeReplyTo = takeReplyTo },
                 progress);
         });
     checkAddressesOnly(input, text.size(), true, "HTML",
@@ -129,7 +136,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         });
     {
         fuzz::CheckedProgress progress(text.size());
-        const auto result = core::runAddressCount({ .inputPath = input.path(), .readBufferSize = bufferSize }, progress);
+        const auto result
+            = core::runAddressCount({ .inputPath = input.path(), .readBufferSize = bufferSize }, progress);
         fuzz::require(!result.error, "address count runs");
         fuzz::require(result.count == static_cast<std::int64_t>(fuzz::modelItems(text).size()), "address count");
     }

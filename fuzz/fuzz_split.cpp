@@ -67,8 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             fuzz::require(index < result.files.size(), "every file listed");
             fuzz::require(result.files[index].path == folder.file(name), "file path");
             fuzz::require(fuzz::readPath(folder.file(name)) == expected, "file bytes");
-            fuzz::require(result.files[index].count == static_cast<std::int64_t>(end - (number - 1) * perFile),
-                "file count");
+            fuzz::require(
+                result.files[index].count == static_cast<std::int64_t>(end - (number - 1) * perFile), "file count");
         }
         fuzz::require(result.files.size() == expectedNames.size(), "no extra file listed");
         fuzz::require(result.fileCount == static_cast<std::int64_t>(expectedNames.size()), "file count");

@@ -25,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const auto length = provider.ConsumeIntegralInRange<std::size_t>(0, 40);
             item = text.substr(start, length);
             if (!item.empty() && provider.ConsumeBool())
-                item[provider.ConsumeIntegralInRange<std::size_t>(0, item.size() - 1)] = provider.ConsumeIntegral<char>();
+                item[provider.ConsumeIntegralInRange<std::size_t>(0, item.size() - 1)]
+                    = provider.ConsumeIntegral<char>();
         } else {
             item = provider.ConsumeRandomLengthString(40);
         }

@@ -28,7 +28,7 @@ public:
         return false;
     }
 };
-}
+} // namespace
 
 int main(int argc, char** argv)
 {

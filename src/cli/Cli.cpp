@@ -17,62 +17,62 @@
 namespace quillmark::cli {
 
 namespace {
-    struct Entry
-    {
-        const char* name;
-        const char* description;
-        Setup setup;
-    };
+struct Entry
+{
+    const char* name;
+    const char* description;
+    Setup setup;
+};
 
-    // Every command, in the order of the help text.
-    const Entry kCommands[] = {
-        { "remove", "Leave out of a list every address found in a remove list", setupRemove },
-        { "merge", "Join several lists byte for byte into one file", setupMerge },
-        { "extract", "Keep the addresses that contain a keyword, or those that do not", setupExtract },
-        { "split", "Copy a list into numbered files of a fixed number of addresses", setupSplit },
-        { "sort", "Sort lists into one list without duplicate addresses", setupSort },
-        { "retrieve", "Collect addresses from a mail folder, an HTML page, text in <...> or comma-separated text",
-            setupRetrieve },
-        { "count", "Count the addresses of a list", setupCount },
-    };
+// Every command, in the order of the help text.
+const Entry kCommands[] = {
+    { "remove", "Leave out of a list every address found in a remove list", setupRemove },
+    { "merge", "Join several lists byte for byte into one file", setupMerge },
+    { "extract", "Keep the addresses that contain a keyword, or those that do not", setupExtract },
+    { "split", "Copy a list into numbered files of a fixed number of addresses", setupSplit },
+    { "sort", "Sort lists into one list without duplicate addresses", setupSort },
+    { "retrieve", "Collect addresses from a mail folder, an HTML page, text in <...> or comma-separated text",
+        setupRetrieve },
+    { "count", "Count the addresses of a list", setupCount },
+};
 
-    Runner setUp(const Entry& entry, CLI::App& app)
-    {
-        Options options(*app.add_subcommand(entry.name, entry.description));
-        return entry.setup(options);
-    }
-
-    // The window's message on one line: its line break becomes a blank (none after a blank).
-    std::string oneLine(const std::string& text)
-    {
-        std::string line;
-        for (const char c : text) {
-            if (c != '\r')
-                line += c;
-            else if (!line.empty() && line.back() != ' ')
-                line += ' ';
-        }
-        return line;
-    }
-
-    // The number of single-byte edits that turn a into b.
-    std::size_t editDistance(const std::string& a, const std::string& b)
-    {
-        std::vector<std::size_t> row(b.size() + 1);
-        for (std::size_t j = 0; j <= b.size(); ++j)
-            row[j] = j;
-        for (std::size_t i = 1; i <= a.size(); ++i) {
-            std::size_t diagonal = row[0];
-            row[0] = i;
-            for (std::size_t j = 1; j <= b.size(); ++j) {
-                const std::size_t above = row[j];
-                row[j] = std::min({ row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1) });
-                diagonal = above;
-            }
-        }
-        return row[b.size()];
-    }
+Runner setUp(const Entry& entry, CLI::App& app)
+{
+    Options options(*app.add_subcommand(entry.name, entry.description));
+    return entry.setup(options);
 }
+
+// The window's message on one line: its line break becomes a blank (none after a blank).
+std::string oneLine(const std::string& text)
+{
+    std::string line;
+    for (const char c : text) {
+        if (c != '\r')
+            line += c;
+        else if (!line.empty() && line.back() != ' ')
+            line += ' ';
+    }
+    return line;
+}
+
+// The number of single-byte edits that turn a into b.
+std::size_t editDistance(const std::string& a, const std::string& b)
+{
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j)
+        row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t above = row[j];
+            row[j] = std::min({ row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1) });
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+} // namespace
 
 Option Option::required()
 {
@@ -172,7 +172,8 @@ bool isReadableInput(const std::string& path)
     if (path.empty() || ::stat(path.c_str(), &info) != 0)
         return false;
     // A terminal is a device, but as standard input it is what the user types.
-    return S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode) || (path == core::kStandardInputPath && S_ISCHR(info.st_mode));
+    return S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)
+        || (path == core::kStandardInputPath && S_ISCHR(info.st_mode));
 }
 
 TerminalProgress::TerminalProgress(const Context& context, std::string label)
@@ -230,12 +231,12 @@ void TerminalProgress::finish()
 }
 
 namespace {
-    std::int64_t nowSeconds()
-    {
-        using namespace std::chrono;
-        return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
-    }
+std::int64_t nowSeconds()
+{
+    using namespace std::chrono;
+    return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
 }
+} // namespace
 
 Stopwatch::Stopwatch()
     : m_start(nowSeconds())
@@ -248,24 +249,24 @@ std::string Stopwatch::elapsed() const
 }
 
 namespace {
-    // "unknown command 'word'", with the nearest command's name when one is near enough.
-    void reportUnknownCommand(const std::string& word, std::ostream& err)
-    {
-        std::string nearest;
-        std::size_t best = word.size();
-        for (const auto& entry : kCommands) {
-            const std::size_t distance = editDistance(word, entry.name);
-            if (distance < best) {
-                best = distance;
-                nearest = entry.name;
-            }
+// "unknown command 'word'", with the nearest command's name when one is near enough.
+void reportUnknownCommand(const std::string& word, std::ostream& err)
+{
+    std::string nearest;
+    std::size_t best = word.size();
+    for (const auto& entry : kCommands) {
+        const std::size_t distance = editDistance(word, entry.name);
+        if (distance < best) {
+            best = distance;
+            nearest = entry.name;
         }
-        err << "quillmark-cli: unknown command '" << word << "'";
-        if (!nearest.empty() && best <= std::max<std::size_t>(2, word.size() / 3))
-            err << "; did you mean '" << nearest << "'?";
-        err << '\n';
     }
+    err << "quillmark-cli: unknown command '" << word << "'";
+    if (!nearest.empty() && best <= std::max<std::size_t>(2, word.size() / 3))
+        err << "; did you mean '" << nearest << "'?";
+    err << '\n';
 }
+} // namespace
 
 int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err, bool terminal)
 {

@@ -20,7 +20,7 @@ Runner setupExtract(Options& options)
         .required();
     options.flag("--un", params->unExtract, "Un-Extract: keep the addresses that do not contain the keyword");
     options.footer("Writes every address of the lists that contains the keyword (with --un: that does not) to the "
-               "new list, one per line, ended CR LF.");
+                   "new list, one per line, ended CR LF.");
     return [params](const Context& given) {
         const Context context = given.forOutput(params->outputPath);
         if (auto failure = core::checkExtract(*params, isReadableInput))

@@ -10,13 +10,14 @@ namespace quillmark::cli {
 Runner setupMerge(Options& options)
 {
     auto params = std::make_shared<core::MergeParams>();
-    options.add("FILE", params->inputs, "The lists to join, in this order; a file may come twice (- for standard input)")
+    options
+        .add("FILE", params->inputs, "The lists to join, in this order; a file may come twice (- for standard input)")
         .dashIsStandardInput();
     options.add("-o,--output", params->outputPath, "The merged file, created anew (- for standard output)")
         .dashIsStandardOutput()
         .required();
     options.footer("Copies the bytes of every FILE, unchanged and one after the other, into the merged file: "
-               "nothing is added between them and nothing is left out.");
+                   "nothing is added between them and nothing is left out.");
     return [params](const Context& given) {
         const Context context = given.forOutput(params->outputPath);
         if (auto failure = core::checkMerge(*params, isReadableInput))

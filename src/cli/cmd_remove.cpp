@@ -8,36 +8,36 @@
 
 namespace quillmark::cli {
 
-    Runner setupRemove(Options& options)
-    {
-        auto params = std::make_shared<core::RemoveParams>();
-        options.add("LIST", params->listPath, "The address list, read item by item (- for standard input)")
-            .dashIsStandardInput()
-            .required();
-        options.add("REMOVE", params->removePath, "The remove list: every item found anywhere in it is left out")
-            .dashIsStandardInput()
-            .required();
-        options.add("-o,--output", params->newPath, "The new list, created anew (- for standard output)")
-            .dashIsStandardOutput()
-            .required();
-        options.footer("Writes the items of LIST that do not occur anywhere in REMOVE (case counts) to the new list, "
+Runner setupRemove(Options& options)
+{
+    auto params = std::make_shared<core::RemoveParams>();
+    options.add("LIST", params->listPath, "The address list, read item by item (- for standard input)")
+        .dashIsStandardInput()
+        .required();
+    options.add("REMOVE", params->removePath, "The remove list: every item found anywhere in it is left out")
+        .dashIsStandardInput()
+        .required();
+    options.add("-o,--output", params->newPath, "The new list, created anew (- for standard output)")
+        .dashIsStandardOutput()
+        .required();
+    options.footer("Writes the items of LIST that do not occur anywhere in REMOVE (case counts) to the new list, "
                    "one per line, ended CR LF.");
-        return [params](const Context& given) {
-            const Context context = given.forOutput(params->newPath);
-            if (auto failure = core::checkRemove(*params, isReadableInput))
-                return context.refuse(*failure);
-            const Stopwatch stopwatch;
-            TerminalProgress progress(context, "Removing");
-            progress.labelSteps({ .readingRemoveList = "Reading remove list", .readingAddressList = "Removing" });
-            const core::RemoveResult result = core::runRemove(*params, progress);
-            progress.finish();
-            if (result.error)
-                return context.fail(core::kRemoveErrorTitle, *result.error);
-            context.out << "Removed: " << core::countText(result.removed) << '\n';
-            context.out << "New Address: " << core::countText(result.written) << '\n';
-            context.out << "Time: " << stopwatch.elapsed() << '\n';
-            return static_cast<int>(kExitOk);
-        };
-    }
+    return [params](const Context& given) {
+        const Context context = given.forOutput(params->newPath);
+        if (auto failure = core::checkRemove(*params, isReadableInput))
+            return context.refuse(*failure);
+        const Stopwatch stopwatch;
+        TerminalProgress progress(context, "Removing");
+        progress.labelSteps({ .readingRemoveList = "Reading remove list", .readingAddressList = "Removing" });
+        const core::RemoveResult result = core::runRemove(*params, progress);
+        progress.finish();
+        if (result.error)
+            return context.fail(core::kRemoveErrorTitle, *result.error);
+        context.out << "Removed: " << core::countText(result.removed) << '\n';
+        context.out << "New Address: " << core::countText(result.written) << '\n';
+        context.out << "Time: " << stopwatch.elapsed() << '\n';
+        return static_cast<int>(kExitOk);
+    };
+}
 
 } // namespace quillmark::cli

@@ -54,18 +54,19 @@ Runner setupRetrieve(Options& options)
     mailApp.flag("--no-from", *noFrom, "Leave From lines out");
     mailApp.flag("--no-reply-to", *noReplyTo, "Leave Reply-To lines out");
     Options htmlApp
-        = addScan(options, "html", "The address after every MAILTO: up to the next > or double quote, in lower case", *html,
-            "The page, read item by item (- for standard input)",
+        = addScan(options, "html", "The address after every MAILTO: up to the next > or double quote, in lower case",
+            *html, "The page, read item by item (- for standard input)",
             "Addresses only: each recipient of every mailto link, character references and percent escapes "
             "decoded, the ?query dropped, in lower case");
     Options bracketApp = addScan(options, "bracket", "Every piece of text from a < to the next >, brackets included",
-        *bracket, "Any text, read line by line (- for standard input)", "Addresses only: the addresses inside the brackets, without them");
+        *bracket, "Any text, read line by line (- for standard input)",
+        "Addresses only: the addresses inside the brackets, without them");
     Options commaApp = addScan(options, "comma", "Every piece of a line between commas, without its blanks", *comma,
         "Any text, read line by line (- for standard input)",
         "Addresses only: each line read as an address list, so a comma inside quotes does not cut it");
     options.footer("Writes one find per line, ended CR LF, in the order of the input; nothing is sorted or "
-               "de-duplicated. Prints the number of finds. With --addresses only the finds that are addresses "
-               "(local part @ domain, checked) are written and counted.");
+                   "de-duplicated. Prints the number of finds. With --addresses only the finds that are addresses "
+                   "(local part @ domain, checked) are written and counted.");
 
     return [=](const Context& context) {
         if (mailApp.parsed()) {
@@ -90,7 +91,7 @@ Runner setupCount(Options& options)
         .dashIsStandardInput()
         .required();
     options.footer("Counts the items of the list: every line, and every piece of a line between commas, counts, "
-               "empty ones included.");
+                   "empty ones included.");
     return [params](const Context& context) {
         if (auto failure = core::checkScan(core::ScanKind::count, *params, isReadableInput))
             return context.refuse(*failure);

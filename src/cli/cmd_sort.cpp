@@ -27,7 +27,9 @@ Runner setupSort(Options& declared)
         std::size_t memory = 0;
     };
     auto options = std::make_shared<Options>();
-    declared.add("FILE", options->params.inputs, "The lists to sort, joined byte for byte in this order (- for standard input)")
+    declared
+        .add("FILE", options->params.inputs,
+            "The lists to sort, joined byte for byte in this order (- for standard input)")
         .dashIsStandardInput();
     declared
         .add("-o,--output", options->params.outputText,
@@ -40,8 +42,8 @@ Runner setupSort(Options& declared)
             "64M, 1G (default a quarter of the physical memory)")
         .sizeWithUnit();
     declared.footer("Joins the FILEs into merglist.tmp beside the output, sorts its lines in byte order, writes each "
-               "distinct line once (ended CR LF) and every extra copy to duplist.tmp; blank lines are dropped. "
-               "Both work files are deleted when the command ends.");
+                    "distinct line once (ended CR LF) and every extra copy to duplist.tmp; blank lines are dropped. "
+                    "Both work files are deleted when the command ends.");
     return [options](const Context& given) {
         const std::string here = workingDirectory();
         const bool toStandardOutput = options->params.outputText == "-";

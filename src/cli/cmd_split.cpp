@@ -61,7 +61,7 @@ Runner setupSplit(Options& declared)
         .showDefault();
     declared.add("-d,--dir", options->folder, "Folder of the numbered files (default: the current folder)");
     declared.footer("Copies the addresses of FILE into numbered files of NUMBER addresses each (the last takes the "
-               "rest), replacing files of those names, and prints one line per file written.");
+                    "rest), replacing files of those names, and prints one line per file written.");
     return [options](const Context& context) {
         core::SplitParams params = options->params;
         try {

@@ -13,26 +13,26 @@
 namespace quillmark::core {
 
 namespace {
-    std::mutex& registryLock()
-    {
-        static std::mutex lock;
-        return lock;
-    }
-
-    struct Entry
-    {
-        std::string path;
-        bool folder;
-    };
-
-    std::map<std::uint64_t, Entry>& registry()
-    {
-        static std::map<std::uint64_t, Entry> files;
-        return files;
-    }
-
-    std::uint64_t nextId = 0;
+std::mutex& registryLock()
+{
+    static std::mutex lock;
+    return lock;
 }
+
+struct Entry
+{
+    std::string path;
+    bool folder;
+};
+
+std::map<std::uint64_t, Entry>& registry()
+{
+    static std::map<std::uint64_t, Entry> files;
+    return files;
+}
+
+std::uint64_t nextId = 0;
+} // namespace
 
 std::uint64_t registerCleanup(std::string path, bool folder)
 {
@@ -96,8 +96,7 @@ void installSignalCleanup()
     try {
         std::thread([set] {
             int signal = 0;
-            while (sigwait(&set, &signal) != 0) {
-            }
+            while (sigwait(&set, &signal) != 0) { }
             // Holding the lock afterwards keeps a run from registering anything new while the process ends.
             removeRegisteredFiles();
             registryLock().lock();

@@ -54,8 +54,7 @@ RunError currentRunError(const std::string& path);
 // The one frame of every run: body runs, and whatever it throws becomes the run's error value (see
 // currentRunError). A failure that names no file of its own (memory, a thread) names *blamed as it stands when
 // the failure comes, so a run that moves from file to file points blamed at the one it is busy with.
-template <class Body>
-std::optional<RunError> guardedRun(const std::string* const& blamed, Body&& body) noexcept
+template <class Body> std::optional<RunError> guardedRun(const std::string* const& blamed, Body&& body) noexcept
 {
     try {
         body();
@@ -65,8 +64,7 @@ std::optional<RunError> guardedRun(const std::string* const& blamed, Body&& body
     }
 }
 // The same for a run that always blames one file.
-template <class Body>
-std::optional<RunError> guardedRun(const std::string& blamed, Body&& body) noexcept
+template <class Body> std::optional<RunError> guardedRun(const std::string& blamed, Body&& body) noexcept
 {
     const std::string* const path = &blamed;
     return guardedRun(path, std::forward<Body>(body));
@@ -77,7 +75,6 @@ std::optional<RunError> guardedRun(const std::string& blamed, Body&& body) noexc
 
 } // namespace quillmark::core
 
-template <>
-struct std::is_error_code_enum<quillmark::core::ToolError> : std::true_type
+template <> struct std::is_error_code_enum<quillmark::core::ToolError> : std::true_type
 {
 };

@@ -18,31 +18,31 @@
 namespace quillmark::core {
 
 namespace {
-    // The first of three bytes in [p, end), or end. Items are short, so one pass over 16 bytes at a time beats
-    // three memchr calls.
-    inline const char* findFirstOf(const char* p, const char* end, char a, char b, char c)
-    {
+// The first of three bytes in [p, end), or end. Items are short, so one pass over 16 bytes at a time beats
+// three memchr calls.
+inline const char* findFirstOf(const char* p, const char* end, char a, char b, char c)
+{
 #if defined(__SSE2__)
-        const __m128i wantA = _mm_set1_epi8(a);
-        const __m128i wantB = _mm_set1_epi8(b);
-        const __m128i wantC = _mm_set1_epi8(c);
-        while (end - p >= 16) {
-            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, wantA), _mm_cmpeq_epi8(block, wantB)),
-                _mm_cmpeq_epi8(block, wantC));
-            const int mask = _mm_movemask_epi8(hits);
-            if (mask != 0)
-                return p + __builtin_ctz(static_cast<unsigned>(mask));
-            p += 16;
-        }
-#endif
-        for (; p < end; ++p) {
-            if (*p == a || *p == b || *p == c)
-                return p;
-        }
-        return end;
+    const __m128i wantA = _mm_set1_epi8(a);
+    const __m128i wantB = _mm_set1_epi8(b);
+    const __m128i wantC = _mm_set1_epi8(c);
+    while (end - p >= 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i hits = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(block, wantA), _mm_cmpeq_epi8(block, wantB)), _mm_cmpeq_epi8(block, wantC));
+        const int mask = _mm_movemask_epi8(hits);
+        if (mask != 0)
+            return p + __builtin_ctz(static_cast<unsigned>(mask));
+        p += 16;
     }
+#endif
+    for (; p < end; ++p) {
+        if (*p == a || *p == b || *p == c)
+            return p;
+    }
+    return end;
 }
+} // namespace
 
 InputFile::InputFile(std::string path)
     : m_path(std::move(path))
@@ -219,14 +219,12 @@ bool ReadBuffer::atEnd()
 void ReadBuffer::skipByteOrderMark()
 {
     m_mark = m_pos;
-    while (m_end - m_pos < 3 && fill()) {
-    }
+    while (m_end - m_pos < 3 && fill()) { }
     if (m_end - m_pos >= 3 && std::memcmp(m_buffer.data() + m_pos, "\xEF\xBB\xBF", 3) == 0)
         m_pos += 3;
 }
 
-template <char A, char B, char C>
-inline std::size_t ReadBuffer::scanTo(std::size_t from)
+template <char A, char B, char C> inline std::size_t ReadBuffer::scanTo(std::size_t from)
 {
     // Most items end within the bytes already read: that case stays on the fast path.
     const char* base = m_buffer.data();
@@ -236,8 +234,7 @@ inline std::size_t ReadBuffer::scanTo(std::size_t from)
     return scanRefilling<A, B, C>();
 }
 
-template <char A, char B, char C>
-std::size_t ReadBuffer::scanRefilling()
+template <char A, char B, char C> std::size_t ReadBuffer::scanRefilling()
 {
     for (;;) {
         // The bytes up to m_end have been looked at; a refill may move them (and m_mark) to the buffer's start.

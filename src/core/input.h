@@ -92,11 +92,9 @@ protected:
     // The refill-and-scan of every reader: the index of the first byte from index from on that is A, B or C,
     // reading more of the file while none is found (the bytes from m_mark on stay in the buffer); m_end when the
     // file ends first.
-    template <char A, char B, char C>
-    std::size_t scanTo(std::size_t from);
+    template <char A, char B, char C> std::size_t scanTo(std::size_t from);
     // scanTo once the bytes up to m_end hold none of the three.
-    template <char A, char B, char C>
-    std::size_t scanRefilling();
+    template <char A, char B, char C> std::size_t scanRefilling();
     // Consumes the line end that starts at m_pos (CR LF, lone CR or lone LF).
     void consumeLineEnd();
 

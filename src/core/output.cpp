@@ -16,63 +16,63 @@
 namespace quillmark::core {
 
 namespace {
-    std::string parentOf(const std::string& path)
-    {
-        const auto slash = path.rfind('/');
-        if (slash == std::string::npos)
-            return ".";
-        if (slash == 0)
-            return "/";
-        return path.substr(0, slash);
-    }
+std::string parentOf(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
+    return path.substr(0, slash);
+}
 
-    std::string baseOf(const std::string& path)
-    {
-        const auto slash = path.rfind('/');
-        return slash == std::string::npos ? path : path.substr(slash + 1);
-    }
+std::string baseOf(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
 
-    // A name beside target that no other run picks: hidden, saying whose it is and what it will become.
-    std::string temporaryName(const std::string& target)
-    {
-        static std::atomic<std::uint64_t> counter { 0 };
-        const auto now = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-        std::uint64_t mix = (now ^ (static_cast<std::uint64_t>(::getpid()) << 32)) + (++counter * 0x9E3779B97F4A7C15ULL);
-        mix ^= mix >> 29;
-        static constexpr char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-        std::string tag;
-        for (int i = 0; i < 8; ++i, mix /= 36)
-            tag += digits[mix % 36];
-        // Long names are cut so the temporary name still fits where the target's does.
-        std::string base = baseOf(target).substr(0, 200);
-        const std::string parent = parentOf(target);
-        return (parent == "/" ? "" : parent) + "/." + base + ".quillmark-" + tag;
-    }
+// A name beside target that no other run picks: hidden, saying whose it is and what it will become.
+std::string temporaryName(const std::string& target)
+{
+    static std::atomic<std::uint64_t> counter { 0 };
+    const auto now = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    std::uint64_t mix = (now ^ (static_cast<std::uint64_t>(::getpid()) << 32)) + (++counter * 0x9E3779B97F4A7C15ULL);
+    mix ^= mix >> 29;
+    static constexpr char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    std::string tag;
+    for (int i = 0; i < 8; ++i, mix /= 36)
+        tag += digits[mix % 36];
+    // Long names are cut so the temporary name still fits where the target's does.
+    std::string base = baseOf(target).substr(0, 200);
+    const std::string parent = parentOf(target);
+    return (parent == "/" ? "" : parent) + "/." + base + ".quillmark-" + tag;
+}
 
-    // The replacement keeps the replaced file's permission bits and, where the system lets us, its owner.
-    void adoptAttributes(int fd, const struct stat& old)
-    {
-        (void)::fchmod(fd, old.st_mode & 07777);
-        struct stat made;
-        if (::fstat(fd, &made) == 0 && (made.st_uid != old.st_uid || made.st_gid != old.st_gid)) {
-            if (::fchown(fd, old.st_uid, old.st_gid) == 0)
-                (void)::fchmod(fd, old.st_mode & 07777);
-        }
-    }
-
-    bool noUnnamedFiles(int error)
-    {
-        return error == EOPNOTSUPP || error == EISDIR || error == EINVAL || error == ENOENT;
-    }
-
-    std::atomic<bool> unnamedFilesAllowed { true };
-
-    // Paths below these are the system's windows onto devices and other processes' files: written in place.
-    bool isSystemPath(const std::string& path)
-    {
-        return path.rfind("/dev/", 0) == 0 || path.rfind("/proc/", 0) == 0;
+// The replacement keeps the replaced file's permission bits and, where the system lets us, its owner.
+void adoptAttributes(int fd, const struct stat& old)
+{
+    (void)::fchmod(fd, old.st_mode & 07777);
+    struct stat made;
+    if (::fstat(fd, &made) == 0 && (made.st_uid != old.st_uid || made.st_gid != old.st_gid)) {
+        if (::fchown(fd, old.st_uid, old.st_gid) == 0)
+            (void)::fchmod(fd, old.st_mode & 07777);
     }
 }
+
+bool noUnnamedFiles(int error)
+{
+    return error == EOPNOTSUPP || error == EISDIR || error == EINVAL || error == ENOENT;
+}
+
+std::atomic<bool> unnamedFilesAllowed { true };
+
+// Paths below these are the system's windows onto devices and other processes' files: written in place.
+bool isSystemPath(const std::string& path)
+{
+    return path.rfind("/dev/", 0) == 0 || path.rfind("/proc/", 0) == 0;
+}
+} // namespace
 
 std::string outputTarget(const std::string& path)
 {

@@ -33,7 +33,8 @@ enum class OutputKind {
 class OutputFile
 {
 public:
-    explicit OutputFile(std::string path, std::size_t bufferSize = kWriteBufferSize, OutputKind kind = OutputKind::Replace);
+    explicit OutputFile(
+        std::string path, std::size_t bufferSize = kWriteBufferSize, OutputKind kind = OutputKind::Replace);
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;

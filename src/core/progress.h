@@ -84,8 +84,7 @@ struct RunContext
         checkStop();
     }
     // A step of the run (one of ProgressSink's events), then the stop check.
-    template <class... Args, class... Given>
-    void step(void (ProgressSink::*event)(Args...), Given&&... args) const
+    template <class... Args, class... Given> void step(void (ProgressSink::*event)(Args...), Given&&... args) const
     {
         (progress.*event)(std::forward<Given>(args)...);
         checkStop();

@@ -29,131 +29,130 @@ bool occursIn(std::string_view text, std::string_view item)
 }
 
 namespace {
-    // Items travel in batches: the reading thread fills one, a worker decides every item of it, and the reading
-    // thread then counts and writes the batch in list order, so output and progress are those of a plain pass.
-    struct Batch
+// Items travel in batches: the reading thread fills one, a worker decides every item of it, and the reading
+// thread then counts and writes the batch in list order, so output and progress are those of a plain pass.
+struct Batch
+{
+    std::string bytes;
+    std::vector<std::size_t> ends; // end of each item in bytes
+    std::vector<std::int64_t> positions; // read position after each item
+    std::vector<std::uint8_t> removed; // the verdict of each non-empty item
+
+    std::string_view item(std::size_t i) const
     {
-        std::string bytes;
-        std::vector<std::size_t> ends;       // end of each item in bytes
-        std::vector<std::int64_t> positions; // read position after each item
-        std::vector<std::uint8_t> removed;   // the verdict of each non-empty item
+        const std::size_t begin = i == 0 ? 0 : ends[i - 1];
+        return { bytes.data() + begin, ends[i] - begin };
+    }
+};
 
-        std::string_view item(std::size_t i) const
-        {
-            const std::size_t begin = i == 0 ? 0 : ends[i - 1];
-            return { bytes.data() + begin, ends[i] - begin };
-        }
-    };
+constexpr std::size_t kBatchItems = 16384;
+constexpr std::size_t kBatchesInFlight = 4;
 
-    constexpr std::size_t kBatchItems = 16384;
-    constexpr std::size_t kBatchesInFlight = 4;
-
-    // The pass over the address list once the remove list is indexed.
-    class RemovePass
+// The pass over the address list once the remove list is indexed.
+class RemovePass
+{
+public:
+    RemovePass(const RemoveParams& params, const RunContext& context, const SubstringIndex& index, RemoveResult& result)
+        : m_params(params)
+        , m_context(context)
+        , m_index(index)
+        , m_result(result)
+        , m_output(params.newPath)
     {
-    public:
-        RemovePass(const RemoveParams& params, const RunContext& context, const SubstringIndex& index,
-            RemoveResult& result)
-            : m_params(params)
-            , m_context(context)
-            , m_index(index)
-            , m_result(result)
-            , m_output(params.newPath)
-        {
+    }
+
+    // The address list's length, for the percentages.
+    void setLength(std::int64_t length) { m_length = static_cast<double>(length); }
+
+    // One item of the list, as read; position is the read position after it.
+    void add(std::string_view item, std::int64_t position)
+    {
+        if (item.size() > m_params.batchBytes) {
+            // A long item is decided here, once everything before it is written, and never copied.
+            drainAll();
+            handle(item, m_index.contains(item), position);
+            return;
         }
-
-        // The address list's length, for the percentages.
-        void setLength(std::int64_t length) { m_length = static_cast<double>(length); }
-
-        // One item of the list, as read; position is the read position after it.
-        void add(std::string_view item, std::int64_t position)
-        {
-            if (item.size() > m_params.batchBytes) {
-                // A long item is decided here, once everything before it is written, and never copied.
-                drainAll();
-                handle(item, m_index.contains(item), position);
-                return;
-            }
-            if (m_batch->bytes.size() + item.size() > m_params.batchBytes)
-                send();
-            m_batch->bytes.append(item);
-            m_batch->ends.push_back(m_batch->bytes.size());
-            m_batch->positions.push_back(position);
-            if (m_batch->ends.size() == kBatchItems)
-                send();
-        }
-
-        // Decides and writes what is still waiting.
-        void finish() { drainAll(); }
-        void closeOutput() { m_output.close(); }
-
-    private:
-        void handle(std::string_view item, bool removed, std::int64_t position)
-        {
-            if (m_result.written == m_step * 500) {
-                ++m_step;
-                m_context.percent(static_cast<double>(position) / m_length * 100.0);
-            }
-            if (item.empty())
-                return;
-            if (removed) {
-                ++m_result.removed;
-            } else {
-                ++m_result.written;
-                m_output.writeLine(item);
-            }
-        }
-
-        void send()
-        {
-            if (m_batch->ends.empty())
-                return;
-            m_context.checkStop();
-            Batch* batch = m_batch.get();
-            m_inFlight.emplace_back(std::move(m_batch), std::future<void>());
-            m_batch = std::make_unique<Batch>();
-            m_inFlight.back().second = std::async(std::launch::async, [this, batch] { decide(*batch); });
-            while (m_inFlight.size() >= kBatchesInFlight)
-                drainOne();
-        }
-
-        void decide(Batch& batch) const
-        {
-            batch.removed.resize(batch.ends.size());
-            for (std::size_t i = 0; i < batch.ends.size(); ++i) {
-                const std::string_view item = batch.item(i);
-                batch.removed[i] = !item.empty() && m_index.contains(item);
-            }
-        }
-
-        void drainOne()
-        {
-            m_inFlight.front().second.get();
-            const Batch& done = *m_inFlight.front().first;
-            for (std::size_t i = 0; i < done.ends.size(); ++i)
-                handle(done.item(i), done.removed[i] != 0, done.positions[i]);
-            m_inFlight.pop_front();
-        }
-
-        void drainAll()
-        {
+        if (m_batch->bytes.size() + item.size() > m_params.batchBytes)
             send();
-            while (!m_inFlight.empty())
-                drainOne();
-        }
+        m_batch->bytes.append(item);
+        m_batch->ends.push_back(m_batch->bytes.size());
+        m_batch->positions.push_back(position);
+        if (m_batch->ends.size() == kBatchItems)
+            send();
+    }
 
-        const RemoveParams& m_params;
-        const RunContext& m_context;
-        const SubstringIndex& m_index;
-        RemoveResult& m_result;
-        double m_length = 0;
-        std::int64_t m_step = 0;
-        OutputFile m_output;
-        std::unique_ptr<Batch> m_batch = std::make_unique<Batch>();
-        // Last: on the way out, the futures wait for the workers still reading the index and their batches.
-        std::deque<std::pair<std::unique_ptr<Batch>, std::future<void>>> m_inFlight;
-    };
-}
+    // Decides and writes what is still waiting.
+    void finish() { drainAll(); }
+    void closeOutput() { m_output.close(); }
+
+private:
+    void handle(std::string_view item, bool removed, std::int64_t position)
+    {
+        if (m_result.written == m_step * 500) {
+            ++m_step;
+            m_context.percent(static_cast<double>(position) / m_length * 100.0);
+        }
+        if (item.empty())
+            return;
+        if (removed) {
+            ++m_result.removed;
+        } else {
+            ++m_result.written;
+            m_output.writeLine(item);
+        }
+    }
+
+    void send()
+    {
+        if (m_batch->ends.empty())
+            return;
+        m_context.checkStop();
+        Batch* batch = m_batch.get();
+        m_inFlight.emplace_back(std::move(m_batch), std::future<void>());
+        m_batch = std::make_unique<Batch>();
+        m_inFlight.back().second = std::async(std::launch::async, [this, batch] { decide(*batch); });
+        while (m_inFlight.size() >= kBatchesInFlight)
+            drainOne();
+    }
+
+    void decide(Batch& batch) const
+    {
+        batch.removed.resize(batch.ends.size());
+        for (std::size_t i = 0; i < batch.ends.size(); ++i) {
+            const std::string_view item = batch.item(i);
+            batch.removed[i] = !item.empty() && m_index.contains(item);
+        }
+    }
+
+    void drainOne()
+    {
+        m_inFlight.front().second.get();
+        const Batch& done = *m_inFlight.front().first;
+        for (std::size_t i = 0; i < done.ends.size(); ++i)
+            handle(done.item(i), done.removed[i] != 0, done.positions[i]);
+        m_inFlight.pop_front();
+    }
+
+    void drainAll()
+    {
+        send();
+        while (!m_inFlight.empty())
+            drainOne();
+    }
+
+    const RemoveParams& m_params;
+    const RunContext& m_context;
+    const SubstringIndex& m_index;
+    RemoveResult& m_result;
+    double m_length = 0;
+    std::int64_t m_step = 0;
+    OutputFile m_output;
+    std::unique_ptr<Batch> m_batch = std::make_unique<Batch>();
+    // Last: on the way out, the futures wait for the workers still reading the index and their batches.
+    std::deque<std::pair<std::unique_ptr<Batch>, std::future<void>>> m_inFlight;
+};
+} // namespace
 
 RemoveResult runRemove(const RemoveParams& params, const RunContext& context)
 {

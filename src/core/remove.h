@@ -21,9 +21,9 @@ inline constexpr std::size_t kRemoveBatchBytes = 4 << 20;
 
 struct RemoveParams
 {
-    std::string listPath;   // the address list, read item by item
+    std::string listPath; // the address list, read item by item
     std::string removePath; // the remove list, read whole
-    std::string newPath;    // the new list, created anew
+    std::string newPath; // the new list, created anew
     std::size_t readBufferSize = kReadBufferSize;
     std::size_t batchBytes = kRemoveBatchBytes;
 };

@@ -147,8 +147,7 @@ private:
         const std::size_t bufferSize = std::clamp<std::size_t>(m_budget / (m_fanIn + 2), 4096, kReadBufferSize);
         // The smallest runs are merged first, just enough of them for one last merge to take the rest.
         while (m_runs.size() > m_fanIn) {
-            mergeLastRuns(
-                m_runs, std::min(m_fanIn, m_runs.size() - m_fanIn + 1), m_spillFolder, m_params, bufferSize);
+            mergeLastRuns(m_runs, std::min(m_fanIn, m_runs.size() - m_fanIn + 1), m_spillFolder, m_params, bufferSize);
             m_context.checkStop();
         }
         SortedOutput output(m_params, m_result);

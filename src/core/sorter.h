@@ -25,12 +25,13 @@ struct SortKey
 int compareLines(std::string_view a, std::string_view b, const SortKey& key);
 
 // The external sorter (the sorter program's, and the Sort tool's over its work file): lines of any number sorted
-// in memory where they fit and through sorted runs on disk where they do not. What the sorter reads and writes. The input is read as whole lines (CR LF, lone CR or lone LF end a line; a
-// last line without a line end is a line; a UTF-8 byte-order mark at the very start is skipped). Blank lines are
-// dropped. The output gets every distinct line once, in sort order; the duplicates file gets every further copy
-// of a line, one line each, so that the two files together hold exactly the input's non-blank lines. Both are
-// written with CR LF line ends and only opened after the whole input has been read; both replace their files
-// only once both are complete, so a failed or killed sort leaves the old ones as they were.
+// in memory where they fit and through sorted runs on disk where they do not. What the sorter reads and writes. The
+// input is read as whole lines (CR LF, lone CR or lone LF end a line; a last line without a line end is a line; a UTF-8
+// byte-order mark at the very start is skipped). Blank lines are dropped. The output gets every distinct line once, in
+// sort order; the duplicates file gets every further copy of a line, one line each, so that the two files together hold
+// exactly the input's non-blank lines. Both are written with CR LF line ends and only opened after the whole input has
+// been read; both replace their files only once both are complete, so a failed or killed sort leaves the old ones as
+// they were.
 struct ExternalSorterParams
 {
     std::string inputPath;
@@ -63,10 +64,10 @@ std::size_t defaultMemoryBudget();
 
 // Sorts and de-duplicates as described above. Progress: inputSorted() after the input has been read and sorted,
 // outputWritten() when the output is complete. The stop is checked at these, after each chunk and after each
-// merge of runs; a stopped sort leaves the old output and duplicates file as they were. A failure (unreadable input, an output that cannot be created, no
-// room, a thread that cannot be started) comes back as the error. Sorted runs go to unnamed files in the
-// output's folder, known only by their descriptors, so nothing of them is left however the sort ends.
-// The duplicates file may not be the output or the input (refused with an error naming it).
+// merge of runs; a stopped sort leaves the old output and duplicates file as they were. A failure (unreadable input, an
+// output that cannot be created, no room, a thread that cannot be started) comes back as the error. Sorted runs go to
+// unnamed files in the output's folder, known only by their descriptors, so nothing of them is left however the sort
+// ends. The duplicates file may not be the output or the input (refused with an error naming it).
 ExternalSorterResult runSorter(const ExternalSorterParams& params, const RunContext& context = {});
 
 } // namespace quillmark::core

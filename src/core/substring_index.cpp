@@ -13,78 +13,78 @@
 namespace quillmark::core {
 
 namespace {
-    constexpr std::size_t kGram = 16;
-    constexpr std::size_t kBuckets = 256 * 257 + 1;
-    constexpr std::size_t kWideEntry = 5; // bytes of a wide suffix array entry
+constexpr std::size_t kGram = 16;
+constexpr std::size_t kBuckets = 256 * 257 + 1;
+constexpr std::size_t kWideEntry = 5; // bytes of a wide suffix array entry
 
-    // The suffix array's entries by index, in either form.
-    struct NarrowSuffixes
+// The suffix array's entries by index, in either form.
+struct NarrowSuffixes
+{
+    const std::int32_t* entries;
+    std::size_t operator[](std::size_t i) const { return static_cast<std::uint32_t>(entries[i]); }
+};
+struct WideSuffixes
+{
+    const unsigned char* entries;
+    std::size_t operator[](std::size_t i) const
     {
-        const std::int32_t* entries;
-        std::size_t operator[](std::size_t i) const { return static_cast<std::uint32_t>(entries[i]); }
-    };
-    struct WideSuffixes
-    {
-        const unsigned char* entries;
-        std::size_t operator[](std::size_t i) const
-        {
-            const unsigned char* at = entries + i * kWideEntry;
-            return std::size_t(at[0]) | std::size_t(at[1]) << 8 | std::size_t(at[2]) << 16 | std::size_t(at[3]) << 24
-                | std::size_t(at[4]) << 32;
-        }
-    };
-
-    inline std::uint64_t gramHash(const char* bytes)
-    {
-        std::uint64_t first, second;
-        std::memcpy(&first, bytes, sizeof first);
-        std::memcpy(&second, bytes + 8, sizeof second);
-        return (first * 0x9E3779B97F4A7C15ULL) ^ ((second ^ (second >> 29)) * 0xBF58476D1CE4E5B9ULL);
+        const unsigned char* at = entries + i * kWideEntry;
+        return std::size_t(at[0]) | std::size_t(at[1]) << 8 | std::size_t(at[2]) << 16 | std::size_t(at[3]) << 24
+            | std::size_t(at[4]) << 32;
     }
+};
 
-    inline std::uint64_t bytesHash(std::string_view bytes)
-    {
-        std::uint64_t hash = 0xCBF29CE484222325ULL ^ bytes.size();
-        std::size_t i = 0;
-        for (; i + 8 <= bytes.size(); i += 8) {
-            std::uint64_t word;
-            std::memcpy(&word, bytes.data() + i, sizeof word);
-            hash = (hash ^ word) * 0x100000001B3ULL;
-            hash ^= hash >> 32;
-        }
-        std::uint64_t tail = 0;
-        std::memcpy(&tail, bytes.data() + i, bytes.size() - i);
-        hash = (hash ^ tail) * 0x9E3779B97F4A7C15ULL;
-        return hash ^ (hash >> 31);
-    }
-
-    // hash scaled to [0, range): its high bits, without a division.
-    inline std::size_t scaled(std::uint64_t hash, std::size_t range)
-    {
-        return static_cast<std::size_t>((static_cast<unsigned __int128>(hash) * range) >> 64);
-    }
-
-    // A line table entry: the line's start + 1 below this many bits, part of its hash above them.
-    constexpr unsigned kLineStartBits = 40;
-    constexpr std::uint64_t kLineStartMask = (std::uint64_t(1) << kLineStartBits) - 1;
-    constexpr std::size_t kLineStartLimit = kLineStartMask - 1; // lines starting later are left to the suffix array
-
-    inline std::size_t bucketOf(const unsigned char* text, std::size_t length, std::size_t at)
-    {
-        return static_cast<std::size_t>(text[at]) * 257 + (at + 1 < length ? text[at + 1] + 1u : 0u);
-    }
-
-    // Where each bucket's suffixes start in the suffix array, and where the last one ends.
-    template <typename Count> std::unique_ptr<Count[]> bucketStarts(const unsigned char* text, std::size_t length)
-    {
-        std::unique_ptr<Count[]> starts(new Count[kBuckets + 1]());
-        for (std::size_t i = 0; i < length; ++i)
-            ++starts[bucketOf(text, length, i) + 1];
-        for (std::size_t k = 1; k <= kBuckets; ++k)
-            starts[k] += starts[k - 1];
-        return starts;
-    }
+inline std::uint64_t gramHash(const char* bytes)
+{
+    std::uint64_t first, second;
+    std::memcpy(&first, bytes, sizeof first);
+    std::memcpy(&second, bytes + 8, sizeof second);
+    return (first * 0x9E3779B97F4A7C15ULL) ^ ((second ^ (second >> 29)) * 0xBF58476D1CE4E5B9ULL);
 }
+
+inline std::uint64_t bytesHash(std::string_view bytes)
+{
+    std::uint64_t hash = 0xCBF29CE484222325ULL ^ bytes.size();
+    std::size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes.data() + i, sizeof word);
+        hash = (hash ^ word) * 0x100000001B3ULL;
+        hash ^= hash >> 32;
+    }
+    std::uint64_t tail = 0;
+    std::memcpy(&tail, bytes.data() + i, bytes.size() - i);
+    hash = (hash ^ tail) * 0x9E3779B97F4A7C15ULL;
+    return hash ^ (hash >> 31);
+}
+
+// hash scaled to [0, range): its high bits, without a division.
+inline std::size_t scaled(std::uint64_t hash, std::size_t range)
+{
+    return static_cast<std::size_t>((static_cast<unsigned __int128>(hash) * range) >> 64);
+}
+
+// A line table entry: the line's start + 1 below this many bits, part of its hash above them.
+constexpr unsigned kLineStartBits = 40;
+constexpr std::uint64_t kLineStartMask = (std::uint64_t(1) << kLineStartBits) - 1;
+constexpr std::size_t kLineStartLimit = kLineStartMask - 1; // lines starting later are left to the suffix array
+
+inline std::size_t bucketOf(const unsigned char* text, std::size_t length, std::size_t at)
+{
+    return static_cast<std::size_t>(text[at]) * 257 + (at + 1 < length ? text[at + 1] + 1u : 0u);
+}
+
+// Where each bucket's suffixes start in the suffix array, and where the last one ends.
+template <typename Count> std::unique_ptr<Count[]> bucketStarts(const unsigned char* text, std::size_t length)
+{
+    std::unique_ptr<Count[]> starts(new Count[kBuckets + 1]());
+    for (std::size_t i = 0; i < length; ++i)
+        ++starts[bucketOf(text, length, i) + 1];
+    for (std::size_t k = 1; k <= kBuckets; ++k)
+        starts[k] += starts[k - 1];
+    return starts;
+}
+} // namespace
 
 SubstringIndex::SubstringIndex(std::string_view text, Entries entries)
     : m_text(text)

@@ -23,17 +23,17 @@ std::string elapsedText(std::int64_t seconds)
 }
 
 namespace {
-    // Nearest integer, exact halves to the even neighbour.
-    std::int32_t roundHalfEven(double value)
-    {
-        const double floor = std::floor(value);
-        const double diff = value - floor;
-        double result = floor;
-        if (diff > 0.5 || (diff == 0.5 && std::fmod(floor, 2.0) != 0.0))
-            result = floor + 1.0;
-        return static_cast<std::int32_t>(result);
-    }
+// Nearest integer, exact halves to the even neighbour.
+std::int32_t roundHalfEven(double value)
+{
+    const double floor = std::floor(value);
+    const double diff = value - floor;
+    double result = floor;
+    if (diff > 0.5 || (diff == 0.5 && std::fmod(floor, 2.0) != 0.0))
+        result = floor + 1.0;
+    return static_cast<std::int32_t>(result);
 }
+} // namespace
 
 Placement centerPosition(std::int32_t screenWidth, std::int32_t screenHeight, std::int32_t width, std::int32_t height)
 {

@@ -172,7 +172,9 @@ int main(int argc, char** argv)
 
     // A device or a pipe has no end to sort up to (/dev/zero, /dev/urandom) or may never be written to: only
     // files are read. A missing input and a folder fail in the run with the system's text.
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::stat(params.inputPath.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
         std::fprintf(stderr, "fsort: %s: Not a regular file\n", params.inputPath.c_str());
         return 1;

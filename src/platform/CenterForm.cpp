@@ -14,9 +14,9 @@ void CenterForm(QWidget& window, Platform& platform)
     const double dpiX = platform.logicalDpiX();
     const double dpiY = platform.logicalDpiY();
     const QSize screen = platform.screenSize();
-    const auto placement = core::centerPosition(pixelsToTwips(screen.width(), dpiX),
-        pixelsToTwips(screen.height(), dpiY), pixelsToTwips(window.width(), dpiX),
-        pixelsToTwips(window.height(), dpiY));
+    const auto placement
+        = core::centerPosition(pixelsToTwips(screen.width(), dpiX), pixelsToTwips(screen.height(), dpiY),
+            pixelsToTwips(window.width(), dpiX), pixelsToTwips(window.height(), dpiY));
     window.move(twipsToPixels(placement.left, dpiX), twipsToPixels(placement.top, dpiY));
 }
 
@@ -24,8 +24,8 @@ void placeInTwips(QWidget& control, Platform& platform, int left, int top, int w
 {
     const double dpiX = platform.logicalDpiX();
     const double dpiY = platform.logicalDpiY();
-    control.setGeometry(twipsToPixels(left, dpiX), twipsToPixels(top, dpiY), twipsToPixels(width, dpiX),
-        twipsToPixels(height, dpiY));
+    control.setGeometry(
+        twipsToPixels(left, dpiX), twipsToPixels(top, dpiY), twipsToPixels(width, dpiX), twipsToPixels(height, dpiY));
 }
 
 } // namespace quillmark

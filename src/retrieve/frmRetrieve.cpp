@@ -73,7 +73,8 @@ private:
 frmRetrieve::frmRetrieve(Platform& platform, QWidget* parent)
     : ToolWindow(platform, parent, QStringLiteral("Retrieve Email Address"), 6690, 4215)
 {
-    Frame2 = placed(new QGroupBox(QStringLiteral("Retrieve From"), this), QStringLiteral("Frame2"), 180, 60, 6435, 1995);
+    Frame2
+        = placed(new QGroupBox(QStringLiteral("Retrieve From"), this), QStringLiteral("Frame2"), 180, 60, 6435, 1995);
 
     // Designed captions, "Seperated" included; keep them as they are.
     const char* const optionCaptions[] = { "Any Email Folder File", "HTML File or Web Page", "Enclosed With in <...>",
@@ -89,9 +90,10 @@ frmRetrieve::frmRetrieve(Platform& platform, QWidget* parent)
     Option1[0]->setChecked(true);
 
     Frame1 = placed(new QGroupBox(Frame2), QStringLiteral("Frame1"), 3120, 120, 3195, 435);
-    Check1[0] = placed(new QCheckBox(QStringLiteral("From Field"), Frame1), QStringLiteral("Check1_0"), 240, 180, 1095, 195);
-    Check1[1]
-        = placed(new QCheckBox(QStringLiteral("Reply-To Field"), Frame1), QStringLiteral("Check1_1"), 1620, 180, 1395, 195);
+    Check1[0]
+        = placed(new QCheckBox(QStringLiteral("From Field"), Frame1), QStringLiteral("Check1_0"), 240, 180, 1095, 195);
+    Check1[1] = placed(
+        new QCheckBox(QStringLiteral("Reply-To Field"), Frame1), QStringLiteral("Check1_1"), 1620, 180, 1395, 195);
     for (int i = 0; i < 2; ++i) {
         Check1[i]->setChecked(true);
         fitCaption(Check1[i], CaptionFit::Grow);
@@ -111,8 +113,8 @@ frmRetrieve::frmRetrieve(Platform& platform, QWidget* parent)
     SSPanel1[1] = makePanel(QStringLiteral("SSPanel1_1"), 2220, 3960, 4455, 255);
     SSPanel1[1]->setBarStyle(1);
     // Below the option frame, in the free left end of the button row: no designed control moves for it.
-    chkAddressesOnly = placed(
-        new QCheckBox(QStringLiteral("Addresses only"), this), QStringLiteral("chkAddressesOnly"), 180, 3450, 1575, 255);
+    chkAddressesOnly = placed(new QCheckBox(QStringLiteral("Addresses only"), this), QStringLiteral("chkAddressesOnly"),
+        180, 3450, 1575, 255);
     fitCaption(chkAddressesOnly, CaptionFit::Grow);
     setTabOrder({ Option1[0], Check1[0], Check1[1], Option1[1], Option1[2], Option1[3], Option1[4], Command1[0],
         txtInputFile, Command1[1], txtOutputFile, Command2[2], Command2[0], Command2[1], chkAddressesOnly });

@@ -20,9 +20,9 @@
 namespace quillmark {
 
 namespace {
-    const QString kOpenTitle = QStringLiteral("Open File");
-    const QString kSaveTitle = QStringLiteral("Save File");
-}
+const QString kOpenTitle = QStringLiteral("Open File");
+const QString kSaveTitle = QStringLiteral("Save File");
+} // namespace
 
 const QString clsFileController::kFilter = QStringLiteral(
     "All Files (*.*)|*.*|Text files (*.txt)|*.txt|Address File (*.adr)|*.adr|Newsgroup File (*.nsg)|*.nsg");

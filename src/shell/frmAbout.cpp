@@ -12,11 +12,10 @@
 #include <QPalette>
 #include <QPushButton>
 
-
 namespace quillmark {
 
 namespace {
-    const QColor kBackground(192, 192, 192);
+const QColor kBackground(192, 192, 192);
 }
 
 VersionNumbers programVersion()

@@ -4,9 +4,9 @@
 #include "platform/CenterForm.h"
 #include "platform/Platform.h"
 #include "platform/Twips.h"
+#include "retrieve/frmRetrieve.h"
 #include "shell/ApplicationIcon.h"
 #include "shell/frmAbout.h"
-#include "retrieve/frmRetrieve.h"
 #include "tools/frmExtract.h"
 #include "tools/frmMerge.h"
 #include "tools/frmRemove.h"
@@ -24,22 +24,22 @@
 namespace quillmark {
 
 namespace {
-    const char* const kUtilityCaptions[] = { "&Remove", "&Merge", "S&plit", "&Extract", "&Sort and De-duplicate", "-",
-        "Misce&llaneous Retrieve" };
-    const char* const kHelpCaptions[] = { "&Contents", "-", "&About Quillmark" };
-    constexpr const char* kHelpFileName = "qmk.html";
+const char* const kUtilityCaptions[]
+    = { "&Remove", "&Merge", "S&plit", "&Extract", "&Sort and De-duplicate", "-", "Misce&llaneous Retrieve" };
+const char* const kHelpCaptions[] = { "&Contents", "-", "&About Quillmark" };
+constexpr const char* kHelpFileName = "qmk.html";
 
-    // The items of menu, one for each caption ("-" is a separator), named name_0, name_1, ... as designed.
-    template <std::size_t N>
-    void addItems(QMenu* menu, const char* const (&captions)[N], const QString& name, std::array<QAction*, N>& items)
-    {
-        for (std::size_t i = 0; i < N; ++i) {
-            const QString caption = QString::fromLatin1(captions[i]);
-            items[i] = caption == QLatin1String("-") ? menu->addSeparator() : menu->addAction(caption);
-            items[i]->setObjectName(name + QStringLiteral("_%1").arg(i));
-        }
+// The items of menu, one for each caption ("-" is a separator), named name_0, name_1, ... as designed.
+template <std::size_t N>
+void addItems(QMenu* menu, const char* const (&captions)[N], const QString& name, std::array<QAction*, N>& items)
+{
+    for (std::size_t i = 0; i < N; ++i) {
+        const QString caption = QString::fromLatin1(captions[i]);
+        items[i] = caption == QLatin1String("-") ? menu->addSeparator() : menu->addAction(caption);
+        items[i]->setObjectName(name + QStringLiteral("_%1").arg(i));
     }
 }
+} // namespace
 
 frmMain::frmMain(Platform& platform, QWidget* parent)
     : QMainWindow(parent)
@@ -73,7 +73,6 @@ frmMain::frmMain(Platform& platform, QWidget* parent)
     mnuHelpItems[0]->setShortcut(QKeySequence::HelpContents);
     mnuHelpItems[0]->setShortcutContext(Qt::ApplicationShortcut);
 
-
     // The window is a strip: the menu bar and next to nothing of a client area.
     const double dpiX = platform.logicalDpiX();
     const double dpiY = platform.logicalDpiY();
@@ -88,8 +87,8 @@ QString frmMain::helpPath()
     QString besideProgram = folder + QLatin1Char('/') + QLatin1String(kHelpFileName);
     // Installed, the program lies in bin/ and the document in share/quillmark/ under the same prefix; in the build
     // tree the document is copied beside the program.
-    const QString installed = folder + QLatin1Char('/') + QStringLiteral(QUILLMARK_HELP_FROM_PROGRAM)
-        + QLatin1Char('/') + QLatin1String(kHelpFileName);
+    const QString installed = folder + QLatin1Char('/') + QStringLiteral(QUILLMARK_HELP_FROM_PROGRAM) + QLatin1Char('/')
+        + QLatin1String(kHelpFileName);
     if (!QFileInfo(besideProgram).isFile() && QFileInfo(installed).isFile())
         return QFileInfo(installed).canonicalFilePath();
     return besideProgram;

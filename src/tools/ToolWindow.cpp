@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "tools/ToolWindow.h"
 
+#include "core/text.h"
 #include "platform/CenterForm.h"
 #include "platform/Paths.h"
 #include "platform/Platform.h"
 #include "platform/Twips.h"
-#include "core/text.h"
 #include "services/CommonDialog.h"
 #include "services/clsFileController.h"
 #include "tools/StatusPanel.h"
@@ -32,7 +32,8 @@ ToolWindow::ToolWindow(Platform& platform, QWidget* parent, const QString& title
     setFont(designFont());
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
         | Qt::WindowCloseButtonHint);
-    setFixedSize(twipsToPixels(clientWidth, platform.logicalDpiX()), twipsToPixels(clientHeight, platform.logicalDpiY()));
+    setFixedSize(
+        twipsToPixels(clientWidth, platform.logicalDpiX()), twipsToPixels(clientHeight, platform.logicalDpiY()));
     CommonDialog1 = new CommonDialog(platform, this);
     // Loading the window places it; its size is fixed from here on.
     CenterForm(*this, platform);
@@ -144,7 +145,8 @@ void ToolWindow::place(QWidget* control, int left, int top, int width, int heigh
     placeInTwips(*control, m_platform, left, top, width, height);
 }
 
-QPushButton* ToolWindow::makeButton(const QString& name, const QString& caption, int left, int top, int width, int height)
+QPushButton* ToolWindow::makeButton(
+    const QString& name, const QString& caption, int left, int top, int width, int height)
 {
     auto* button = placed(new QPushButton(caption, this), name, left, top, width, height);
     button->setAutoDefault(false);

@@ -10,8 +10,8 @@
 
 #include <QDateTime>
 #include <QDialog>
-#include <QFont>
 #include <QEventLoop>
+#include <QFont>
 #include <QMetaObject>
 #include <QPointer>
 
@@ -59,8 +59,7 @@ void growToHold(QWidget* frame);
 std::vector<std::string> listPaths(const QListWidget* list);
 
 // An engine's parameters that name a list of inputs and an output: from a file list and an output path.
-template <class Params>
-Params listParams(const QListWidget* list, const QString& output)
+template <class Params> Params listParams(const QListWidget* list, const QString& output)
 {
     Params params;
     params.inputs = listPaths(list);
@@ -163,11 +162,13 @@ public:
     }
     void percent(double value) override
     {
-        QMetaObject::invokeMethod(m_context, [this, value] { m_target.percent(value); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            m_context, [this, value] { m_target.percent(value); }, Qt::QueuedConnection);
     }
     void count(std::int64_t value) override
     {
-        QMetaObject::invokeMethod(m_context, [this, value] { m_target.count(value); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            m_context, [this, value] { m_target.count(value); }, Qt::QueuedConnection);
     }
     void readingRemoveList() override { post(&core::ProgressSink::readingRemoveList); }
     void readingAddressList() override { post(&core::ProgressSink::readingAddressList); }
@@ -177,13 +178,15 @@ public:
     void outputWritten() override { post(&core::ProgressSink::outputWritten); }
     void fileWritten(const core::SplitFile& file) override
     {
-        QMetaObject::invokeMethod(m_context, [this, file] { m_target.fileWritten(file); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            m_context, [this, file] { m_target.fileWritten(file); }, Qt::QueuedConnection);
     }
 
 private:
     void post(void (core::ProgressSink::*event)())
     {
-        QMetaObject::invokeMethod(m_context, [this, event] { (m_target.*event)(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            m_context, [this, event] { (m_target.*event)(); }, Qt::QueuedConnection);
     }
 
     QObject* m_context;
@@ -205,7 +208,8 @@ Result ToolWindow::runInBackground(core::ProgressSink& ui, std::function<Result(
             failure = std::current_exception();
         }
         // Queued behind every progress call the job made, so the panels are up to date when the run returns.
-        QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
     };
     std::optional<std::thread> worker;
     try {

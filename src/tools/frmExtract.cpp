@@ -14,9 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-
 namespace quillmark {
-
 
 // Designed text: the title's trailing blank is deliberate; keep it.
 frmExtract::frmExtract(Platform& platform, QWidget* parent)
@@ -29,8 +27,8 @@ frmExtract::frmExtract(Platform& platform, QWidget* parent)
         new QGroupBox(QStringLiteral("Extract Option"), this), QStringLiteral("SSFrame1"), 75, 735, 6480, 1215);
     optExtract[0] = placed(
         new QRadioButton(QStringLiteral("Extract"), SSFrame1), QStringLiteral("optExtract_0"), 300, 315, 1755, 240);
-    optExtract[1] = placed(new QRadioButton(QStringLiteral("Un-Extract"), SSFrame1), QStringLiteral("optExtract_1"),
-        3525, 360, 1950, 165);
+    optExtract[1] = placed(
+        new QRadioButton(QStringLiteral("Un-Extract"), SSFrame1), QStringLiteral("optExtract_1"), 3525, 360, 1950, 165);
     optExtract[0]->setChecked(true);
     Label3 = placed(new QLabel(QStringLiteral("Keyword:"), SSFrame1), QStringLiteral("Label3"), 285, 735, 765, 240);
     txtKeyword = placed(new QLineEdit(SSFrame1), QStringLiteral("txtKeyword"), 1050, 705, 1380, 285);
@@ -55,7 +53,8 @@ frmExtract::frmExtract(Platform& platform, QWidget* parent)
 
     // Browse, Add and Remove are the buttons that bring Start back after a run; typing and the options do not.
     connectFileButtons({ Command1[0], txtExtractFile, Command1[1], lstExtractFiles, Command1[2] }, Command2[0]);
-    connectStart(Command2[0], [this] { return InvalidFile(); }, [this] { StartExtract(); });
+    connectStart(
+        Command2[0], [this] { return InvalidFile(); }, [this] { StartExtract(); });
     connect(Command2[1], &QPushButton::clicked, this, &QDialog::accept);
 }
 

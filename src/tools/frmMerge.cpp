@@ -32,7 +32,8 @@ frmMerge::frmMerge(Platform& platform, QWidget* parent)
     // The file buttons leave Start as it is: a change of the output box is the only way it comes back after a run.
     connectFileButtons({ Command1[0], txtMergeFile, Command1[1], lstMergeFiles, Command1[2] });
     connect(txtMergeFile, &QLineEdit::textChanged, this, [this] { Command2[0]->setEnabled(true); });
-    connectStart(Command2[0], [this] { return InvalidFile(); }, [this] { StartMerge(); });
+    connectStart(
+        Command2[0], [this] { return InvalidFile(); }, [this] { StartMerge(); });
     connect(Command2[1], &QPushButton::clicked, this, &QDialog::accept);
 }
 

@@ -49,7 +49,8 @@ frmRemove::frmRemove(Platform& platform, QWidget* parent)
         connect(Command1[i], &QPushButton::clicked, this, [this, i] { browse(i); });
         connect(txtListFile[i], &QLineEdit::textChanged, this, [this] { Command2[0]->setEnabled(true); });
     }
-    connectStart(Command2[0], [this] { return InvalidFile(); }, [this] { StartRemove(); });
+    connectStart(
+        Command2[0], [this] { return InvalidFile(); }, [this] { StartRemove(); });
     connect(Command2[1], &QPushButton::clicked, this, &QDialog::accept);
 }
 

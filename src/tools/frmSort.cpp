@@ -57,7 +57,8 @@ frmSort::frmSort(Platform& platform, QWidget* parent)
             Command1[2]->setEnabled(true);
     });
     connect(Command1[2], &QPushButton::clicked, this, &frmSort::remove);
-    connectStart(Command2[0], [this] { return InvalidFile(); },
+    connectStart(
+        Command2[0], [this] { return InvalidFile(); },
         [this] {
             if (setTempFiles())
                 StartSort();

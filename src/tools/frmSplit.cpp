@@ -15,7 +15,6 @@
 
 namespace quillmark {
 
-
 frmSplit::frmSplit(Platform& platform, QWidget* parent)
     : ToolWindow(platform, parent, QStringLiteral("Split Address List"), 6825, 4860)
 {
@@ -56,7 +55,8 @@ frmSplit::frmSplit(Platform& platform, QWidget* parent)
     connectBrowse(Command1[0], txtInputFile, Command1[1]);
     for (QLineEdit* box : { txtFileName, txtNumber })
         connect(box, &QLineEdit::textChanged, this, [this] { Command1[1]->setEnabled(true); });
-    connectStart(Command1[1], [this] { return InvalidFile(); }, [this] { StartSplit(); });
+    connectStart(
+        Command1[1], [this] { return InvalidFile(); }, [this] { StartSplit(); });
     connect(Command1[2], &QPushButton::clicked, this, &QDialog::accept);
 }
 

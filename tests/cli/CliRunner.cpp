@@ -5,14 +5,14 @@
 #include "support/TempDir.h"
 
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
-#include <fstream>
-#include <sys/resource.h>
-#include <sys/stat.h>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <sstream>
-#include <cstdio>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -38,7 +38,8 @@ CliOutcome runCliProgram(const std::vector<std::string>& arguments)
     return runBuiltProgram("quillmark-cli", arguments);
 }
 
-CliOutcome runBuiltProgram(const std::string& name, const std::vector<std::string>& arguments, const std::string& workingDir)
+CliOutcome runBuiltProgram(
+    const std::string& name, const std::vector<std::string>& arguments, const std::string& workingDir)
 {
     TempDir dir;
     const std::string outPath = dir.file("stdout"), errPath = dir.file("stderr"), peakPath = dir.file("peak");
@@ -71,7 +72,8 @@ CliOutcome runBuiltProgram(const std::string& name, const std::vector<std::strin
     return { WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(outPath), readFile(errPath), peakKiB };
 }
 
-StartedProgram::StartedProgram(const std::string& name, const std::vector<std::string>& arguments, const ProcessSetup& setup)
+StartedProgram::StartedProgram(
+    const std::string& name, const std::vector<std::string>& arguments, const ProcessSetup& setup)
 {
     char pattern[] = "/tmp/quillmark-run-XXXXXX";
     m_folder = ::mkdtemp(pattern);

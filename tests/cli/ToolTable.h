@@ -44,10 +44,7 @@ struct Tool
     bool sorterProgram = false; // fsort: a program of its own
 
     // The file the run writes first: the output, or Split's first numbered file.
-    std::string firstOutput(const std::string& output) const
-    {
-        return name == "split" ? output + "1.txt" : output;
-    }
+    std::string firstOutput(const std::string& output) const { return name == "split" ? output + "1.txt" : output; }
 
     test::CliOutcome run(const Files& files, bool asProcess = false) const
     {
@@ -61,33 +58,66 @@ struct Tool
 inline const std::vector<Tool>& tools()
 {
     static const std::vector<Tool> all {
-        { "remove", [](const Files& f) { return Arguments { "remove", "-o", f.output, "--", f.input, f.removeList }; } },
-        { "merge", [](const Files& f) { return Arguments { "merge", "-o", f.output, "--", f.input }; } },
-        { "extract", [](const Files& f) { return Arguments { "extract", "-k", "@", "-o", f.output, "--", f.input }; } },
+        { "remove",
+            [](const Files& f) {
+                return Arguments { "remove", "-o", f.output, "--", f.input, f.removeList };
+            } },
+        { "merge",
+            [](const Files& f) {
+                return Arguments { "merge", "-o", f.output, "--", f.input };
+            } },
+        { "extract",
+            [](const Files& f) {
+                return Arguments { "extract", "-k", "@", "-o", f.output, "--", f.input };
+            } },
         { "un-extract",
-            [](const Files& f) { return Arguments { "extract", "--un", "-k", "@", "-o", f.output, "--", f.input }; } },
+            [](const Files& f) {
+                return Arguments { "extract", "--un", "-k", "@", "-o", f.output, "--", f.input };
+            } },
         { "split",
             [](const Files& f) {
-                return Arguments { "split", "-n", "1000000", "-d", parentOf(f.output), "-b", nameOf(f.output), "--", f.input };
+                return Arguments { "split", "-n", "1000000", "-d", parentOf(f.output), "-b", nameOf(f.output), "--",
+                    f.input };
             } },
-        { "sort", [](const Files& f) { return Arguments { "sort", "-o", f.output, "--", f.input }; } },
-        { "retrieve mail", [](const Files& f) { return Arguments { "retrieve", "mail", "-o", f.output, "--", f.input }; } },
-        { "retrieve html", [](const Files& f) { return Arguments { "retrieve", "html", "-o", f.output, "--", f.input }; } },
+        { "sort",
+            [](const Files& f) {
+                return Arguments { "sort", "-o", f.output, "--", f.input };
+            } },
+        { "retrieve mail",
+            [](const Files& f) {
+                return Arguments { "retrieve", "mail", "-o", f.output, "--", f.input };
+            } },
+        { "retrieve html",
+            [](const Files& f) {
+                return Arguments { "retrieve", "html", "-o", f.output, "--", f.input };
+            } },
         { "retrieve bracket",
-            [](const Files& f) { return Arguments { "retrieve", "bracket", "-o", f.output, "--", f.input }; } },
+            [](const Files& f) {
+                return Arguments { "retrieve", "bracket", "-o", f.output, "--", f.input };
+            } },
         { "retrieve comma",
-            [](const Files& f) { return Arguments { "retrieve", "comma", "-o", f.output, "--", f.input }; } },
-        { "count", [](const Files& f) { return Arguments { "count", "--", f.input }; }, false },
-        { "fsort", [](const Files& f) { return Arguments { "/I=" + f.input, "/O=" + f.output, "/D=" + f.output + ".dup" }; },
+            [](const Files& f) {
+                return Arguments { "retrieve", "comma", "-o", f.output, "--", f.input };
+            } },
+        { "count",
+            [](const Files& f) {
+                return Arguments { "count", "--", f.input };
+            },
+            false },
+        { "fsort",
+            [](const Files& f) {
+                return Arguments { "/I=" + f.input, "/O=" + f.output, "/D=" + f.output + ".dup" };
+            },
             true, true },
     };
     return all;
 }
 
 // A list that gives every tool something to write.
-inline const std::string kList = "From: Ann <ann@example.com>\r\nReply-To: bob@example.org\r\n"
-                          "<a href=\"mailto:Carl@Example.NET\">carl</a>\r\ndave@example.net, erin@example.com\r\n"
-                          "dave@example.net\r\nno address here\r\n";
+inline const std::string kList
+    = "From: Ann <ann@example.com>\r\nReply-To: bob@example.org\r\n"
+      "<a href=\"mailto:Carl@Example.NET\">carl</a>\r\ndave@example.net, erin@example.com\r\n"
+      "dave@example.net\r\nno address here\r\n";
 inline const std::string kRemoveList = "erin@example.com";
 
 // The content hashes of some files, taken now, to compare with their hashes after a run.

@@ -45,7 +45,8 @@ TEST(CliExtract, FailedChecksExitTwoWithTheWindowsMessage)
         std::vector<std::string> arguments;
         std::string err;
     } table[] = {
-        { { "extract", "-o", dir.file("n"), "-k", "x" }, "quillmark-cli: You must add the files you want to extract.\n" },
+        { { "extract", "-o", dir.file("n"), "-k", "x" },
+            "quillmark-cli: You must add the files you want to extract.\n" },
         { { "extract", first, dir.path(), "-o", dir.file("n"), "-k", "x" },
             "quillmark-cli: Invalid path or file name for: " + dir.path() + "\n" },
         { { "extract", first, "-o", first, "-k", "x" },

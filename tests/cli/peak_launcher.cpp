@@ -21,7 +21,9 @@ int main(int argc, char** argv)
         ::_exit(127);
     }
     int status = 0;
-    struct rusage usage {};
+    struct rusage usage
+    {
+    };
     if (::wait4(child, &status, 0, &usage) != child)
         return 125;
     if (std::FILE* peak = std::fopen(argv[1], "w")) {

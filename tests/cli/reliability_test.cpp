@@ -33,8 +33,8 @@ TEST(ToolFaults, OutputThatCannotBeWrittenFailsWithTheSystemsText)
         for (const auto& row : test::kOutputFaults) {
             const test::TempDir dir;
             Files files { dir.write("list.txt", kList), dir.write("remove.txt", kRemoveList), {} };
-            files.output = test::prepareOutputFault(row.fault, dir, files.input,
-                [&tool](const std::string& output) { return tool.firstOutput(output); });
+            files.output = test::prepareOutputFault(
+                row.fault, dir, files.input, [&tool](const std::string& output) { return tool.firstOutput(output); });
             const Unchanged inputs({ files.input, files.removeList });
             const auto before = test::folderEntries(dir.path());
             const int descriptors = test::openFileDescriptors();
@@ -49,7 +49,8 @@ TEST(ToolFaults, OutputThatCannotBeWrittenFailsWithTheSystemsText)
             } else {
                 EXPECT_EQ(outcome.status, 1) << where << ": " << outcome.err;
                 const std::string failed = tool.name == "fsort" ? files.output : tool.firstOutput(files.output);
-                EXPECT_NE(outcome.err.find(failed + ": " + row.text), std::string::npos) << where << ": " << outcome.err;
+                EXPECT_NE(outcome.err.find(failed + ": " + row.text), std::string::npos)
+                    << where << ": " << outcome.err;
             }
             EXPECT_EQ(test::openFileDescriptors(), descriptors) << where;
             EXPECT_EQ(test::folderEntries(dir.path()), before) << where << ": work files or part-written files left";
@@ -120,7 +121,8 @@ struct Expectations
             return bytes;
         };
         if (tool.name == "remove")
-            return itemsWhere([](const std::string& item) { return !item.empty() && kRemoveList.find(item) == std::string::npos; });
+            return itemsWhere(
+                [](const std::string& item) { return !item.empty() && kRemoveList.find(item) == std::string::npos; });
         if (tool.name == "merge")
             return text;
         if (tool.name == "extract")
@@ -182,13 +184,16 @@ TEST(ToolHostileInput, OddFilesGiveTheModelsBytesInBoundedMemory)
         { "only quotes", std::string(10001, '"') },
         { "a million blank lines", blankLines },
         { "CR-only and mixed line ends", "a@x\rb@y\nc@z\r\nd@w\n\re@v\r\r\nFrom: f@u\r<g@t>" },
-        { "byte-order mark", "\xEF\xBB\xBF" "From: a@x\r\nb@y, \xEF\xBB\xBF<c@z>\r\n" },
+        { "byte-order mark",
+            "\xEF\xBB\xBF"
+            "From: a@x\r\nb@y, \xEF\xBB\xBF<c@z>\r\n" },
         { "invalid UTF-8", "\xC3\x28@x\r\n\xFF\xFE<\xFF@\xC0>\r\nmailto:\xE2\x82@y\r\n\xED\xA0\x80, \x80\r\n" },
         { "unclosed quote at the start of a large list", largeList },
     };
     for (const auto& row : table) {
         const test::TempDir dir;
-        const Files files { dir.write("list.txt", row.text), dir.write("remove.txt", kRemoveList), dir.file("new.txt") };
+        const Files files { dir.write("list.txt", row.text), dir.write("remove.txt", kRemoveList),
+            dir.file("new.txt") };
         const Unchanged inputs({ files.input, files.removeList });
         const Expectations expected(row.text);
         for (const auto& tool : tools()) {
@@ -230,7 +235,9 @@ std::string largeFileFolder()
 void expectLongLineIsOneItem(std::size_t length)
 {
     const std::string base = largeFileFolder();
-    struct statvfs room {};
+    struct statvfs room
+    {
+    };
     ASSERT_EQ(::statvfs(base.c_str(), &room), 0) << base;
     const std::uintmax_t available = static_cast<std::uintmax_t>(room.f_bavail) * room.f_frsize;
     // The line, one tool's output of the same size, and a margin for the work files.
@@ -323,7 +330,8 @@ TEST(ToolNames, NamesAShellWouldTreatSpeciallyAreOneLiteralArgumentEach)
             const std::set<std::string> inputNames { name, nameOf(files.removeList) };
             for (const auto& entry : fs::directory_iterator(dir.path())) {
                 const std::string found = entry.path().filename().string();
-                EXPECT_TRUE(inputNames.count(found) || found.rfind("out ", 0) == 0) << where << ": unexpected file " << found;
+                EXPECT_TRUE(inputNames.count(found) || found.rfind("out ", 0) == 0)
+                    << where << ": unexpected file " << found;
             }
             EXPECT_FALSE(fs::exists("substituted") || fs::exists("backquoted")) << where << ": a shell ran";
             inputs.verify(where);
@@ -337,13 +345,14 @@ TEST(ToolChecks, OutputThatIsTheInputIsRefusedByAnyOfItsNames)
     {
         const char* name;
         // Given the file that the output names, returns the input's name for it and the output as given.
-        std::function<std::pair<std::string, std::string>(const test::TempDir&, const std::string& file,
-            const std::string& output)>
+        std::function<std::pair<std::string, std::string>(
+            const test::TempDir&, const std::string& file, const std::string& output)>
             names;
     } table[] = {
-        { "the same path", [](const test::TempDir&, const std::string& file, const std::string& output) {
-             return std::pair { file, output };
-         } },
+        { "the same path",
+            [](const test::TempDir&, const std::string& file, const std::string& output) {
+                return std::pair { file, output };
+            } },
         { "a symbolic link",
             [](const test::TempDir& dir, const std::string& file, const std::string& output) {
                 EXPECT_EQ(::symlink(file.c_str(), dir.file("link.txt").c_str()), 0);

@@ -85,7 +85,8 @@ TEST(RemoveLimits, MemoryOrThreadsThatCannotBeHadEndTheRunWithAMessage)
         { "no thread can start", small, rlim_t(256) << 20, rlim_t(1) << 30,
             "quillmark-cli: Remove: " + newList + ": Resource temporarily unavailable\n" },
         // The index of 48 MiB of text needs more than four times that.
-        { "the index does not fit", large, rlim_t(256) << 20, 0, "quillmark-cli: Remove: " + large + ": Cannot allocate memory\n" },
+        { "the index does not fit", large, rlim_t(256) << 20, 0,
+            "quillmark-cli: Remove: " + large + ": Cannot allocate memory\n" },
         // What a shell's "ulimit -v 16000" gives.
         { "16000 KiB in all", small, rlim_t(16000) << 10, 0, "" },
     };

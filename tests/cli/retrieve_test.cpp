@@ -112,7 +112,8 @@ TEST(CliRetrieve, ExitStatusesOfTheRealProgram)
 
     outcome = runCliProgram({ "retrieve", "comma", input, "-o", dir.file("no/such/out.txt") });
     EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(outcome.err, "quillmark-cli: Quillmark: " + dir.file("no/such/out.txt") + ": No such file or directory\n");
+    EXPECT_EQ(
+        outcome.err, "quillmark-cli: Quillmark: " + dir.file("no/such/out.txt") + ": No such file or directory\n");
 
     for (const std::vector<std::string>& usage : std::vector<std::vector<std::string>> { { "retrieve" },
              { "retrieve", "mail", input }, { "retrieve", "pdf", input, "-o", dir.file("x") },

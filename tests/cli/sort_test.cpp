@@ -61,7 +61,8 @@ TEST(SortCommand, RefusalsAndFailuresGiveTheirStatusAndText)
         std::string err;
     };
     const Case table[] = {
-        { "no input", { "sort", "-o", dir.file("out.txt") }, 2, "quillmark-cli: You must add the files you want to sort.\n" },
+        { "no input", { "sort", "-o", dir.file("out.txt") }, 2,
+            "quillmark-cli: You must add the files you want to sort.\n" },
         { "missing output folder", { "sort", a, "-o", dir.file("no/out.txt") }, 2,
             "quillmark-cli: Invalid path for: " + dir.file("no/out.txt") + "\n" },
         { "missing input", { "sort", a, dir.file("b.txt"), "-o", dir.file("out.txt") }, 2,

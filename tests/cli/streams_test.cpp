@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <thread>
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -56,7 +56,8 @@ TEST(Streams, DashReadsStandardInputAndWritesStandardOutput)
         const auto byStream = streamed.wait();
         EXPECT_EQ(byStream.status, 0) << where << ": " << byStream.err;
         EXPECT_EQ(byStream.out, test::readFile(dir.file("named.txt"))) << where;
-        EXPECT_EQ(test::maskTime(byStream.err), test::maskTime(byName.out)) << where << ": the captions, on standard error";
+        EXPECT_EQ(test::maskTime(byStream.err), test::maskTime(byName.out))
+            << where << ": the captions, on standard error";
         EXPECT_FALSE(std::filesystem::exists(dir.file("-"))) << where;
     }
 }
@@ -128,7 +129,8 @@ TEST(Streams, MistypedCommandsAndSizes)
         std::string err; // empty: not compared
     } table[] = {
         { { "remve", "a", "b", "-o", "c" }, 2,
-            "quillmark-cli: unknown command 'remve'; did you mean 'remove'?\nRun 'quillmark-cli --help' for the commands.\n" },
+            "quillmark-cli: unknown command 'remve'; did you mean 'remove'?\nRun 'quillmark-cli --help' for the "
+            "commands.\n" },
         { { "xyzzy" }, 2, "quillmark-cli: unknown command 'xyzzy'\nRun 'quillmark-cli --help' for the commands.\n" },
         { { "sort", input, "-o", dir.file("s1.txt"), "--memory", "1G" }, 0, "" },
         { { "sort", input, "-o", dir.file("s2.txt"), "--memory", "512K" }, 0, "" },

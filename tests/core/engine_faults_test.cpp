@@ -41,11 +41,22 @@ struct Engine
 };
 
 const Engine kEngines[] = {
-    { "remove", [](const std::string& in, const std::string& dir) { return runRemove({ in, in, dir + "/new.txt" }).error; } },
-    { "merge", [](const std::string& in, const std::string& dir) { return runMerge({ { in }, dir + "/new.txt" }).error; } },
+    { "remove",
+        [](const std::string& in, const std::string& dir) {
+            return runRemove({ in, in, dir + "/new.txt" }).error;
+        } },
+    { "merge",
+        [](const std::string& in, const std::string& dir) {
+            return runMerge({ { in }, dir + "/new.txt" }).error;
+        } },
     { "extract",
-        [](const std::string& in, const std::string& dir) { return runExtract({ { in }, dir + "/new.txt", "@" }).error; } },
-    { "split", [](const std::string& in, const std::string& dir) { return runSplit({ in, 2, "part", dir }).error; } },
+        [](const std::string& in, const std::string& dir) {
+            return runExtract({ { in }, dir + "/new.txt", "@" }).error;
+        } },
+    { "split",
+        [](const std::string& in, const std::string& dir) {
+            return runSplit({ in, 2, "part", dir }).error;
+        } },
     { "sort tool",
         [](const std::string& in, const std::string& dir) {
             return runSort({ { in }, sortWorkFiles(dir + "/new.txt", dir) }).error;
@@ -54,11 +65,22 @@ const Engine kEngines[] = {
         [](const std::string& in, const std::string& dir) {
             return runSorter({ in, dir + "/new.txt", dir + "/dup.txt", {} }).error;
         } },
-    { "mail scan", [](const std::string& in, const std::string& dir) { return runMailScan({ in, dir + "/new.txt" }).error; } },
+    { "mail scan",
+        [](const std::string& in, const std::string& dir) {
+            return runMailScan({ in, dir + "/new.txt" }).error;
+        } },
     { "bracket scan",
-        [](const std::string& in, const std::string& dir) { return runBracketScan({ in, dir + "/new.txt" }).error; } },
-    { "comma scan", [](const std::string& in, const std::string& dir) { return runCommaScan({ in, dir + "/new.txt" }).error; } },
-    { "HTML scan", [](const std::string& in, const std::string& dir) { return runHtmlScan({ in, dir + "/new.txt" }).error; } },
+        [](const std::string& in, const std::string& dir) {
+            return runBracketScan({ in, dir + "/new.txt" }).error;
+        } },
+    { "comma scan",
+        [](const std::string& in, const std::string& dir) {
+            return runCommaScan({ in, dir + "/new.txt" }).error;
+        } },
+    { "HTML scan",
+        [](const std::string& in, const std::string& dir) {
+            return runHtmlScan({ in, dir + "/new.txt" }).error;
+        } },
     { "count", [](const std::string& in, const std::string&) { return runAddressCount({ in }).error; } },
 };
 

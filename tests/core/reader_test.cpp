@@ -47,8 +47,19 @@ const std::vector<ReadCase>& cases()
         { "EmptyQuotes", "\"\"\r\n", { "" }, { "\"\"" } },
         { "NulAndHighBytesPassThrough", std::string("a\0\xff\xc3\xa9\r\n", 7), { std::string("a\0\xff\xc3\xa9", 5) },
             { std::string("a\0\xff\xc3\xa9", 5) } },
-        { "ByteOrderMarkSkipped", "\xEF\xBB\xBF" "a@x\r\n", { "a@x" }, { "a@x" } },
-        { "ByteOrderMarkOnlyAtStart", "a\r\n\xEF\xBB\xBF" "b", { "a", "\xEF\xBB\xBF" "b" }, { "a", "\xEF\xBB\xBF" "b" } },
+        { "ByteOrderMarkSkipped",
+            "\xEF\xBB\xBF"
+            "a@x\r\n",
+            { "a@x" }, { "a@x" } },
+        { "ByteOrderMarkOnlyAtStart",
+            "a\r\n\xEF\xBB\xBF"
+            "b",
+            { "a",
+                "\xEF\xBB\xBF"
+                "b" },
+            { "a",
+                "\xEF\xBB\xBF"
+                "b" } },
         { "PartialByteOrderMarkKept", "\xEF\xBB", { "\xEF\xBB" }, { "\xEF\xBB" } },
     };
     return all;
@@ -84,7 +95,8 @@ TEST_P(Reading, ItemsAndLinesMatchAtEveryBufferSize)
 }
 
 INSTANTIATE_TEST_SUITE_P(BufferSizes, Reading,
-    ::testing::Combine(::testing::Values(1, 2, 3, 5, kReadBufferSize), ::testing::Range<std::size_t>(0, cases().size())),
+    ::testing::Combine(
+        ::testing::Values(1, 2, 3, 5, kReadBufferSize), ::testing::Range<std::size_t>(0, cases().size())),
     [](const auto& info) {
         return std::string(cases()[std::get<1>(info.param)].name) + "_buffer" + std::to_string(std::get<0>(info.param));
     });
@@ -119,7 +131,9 @@ TEST(ItemReader, LongItemGrowsBufferInsteadOfSplitting)
 TEST(WholeFileReading, KeepsEveryByteIncludingByteOrderMark)
 {
     TempDir dir;
-    const std::string bytes = std::string("\xEF\xBB\xBF" "a\r\n\0b\r", 8);
+    const std::string bytes = std::string("\xEF\xBB\xBF"
+                                          "a\r\n\0b\r",
+        8);
     EXPECT_EQ(readWholeFile(dir.write("f", bytes)), bytes);
 }
 

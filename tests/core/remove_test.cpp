@@ -42,8 +42,8 @@ TEST(RemoveEngine, SubstringRuleOverTheWholeRemoveText)
     const RemoveCase table[] = {
         { "empty remove list keeps every non-empty item", "a@x\r\n\r\nb@y\r\n", "", "a@x\r\nb@y\r\n", 0, 2 },
         { "empty address list", "", "a@x\r\n", "", 0, 0 },
-        { "part of a longer address is removed", "com\r\nexample.com\r\nbob@other.org\r\n",
-            "alice@example.com\r\n", "bob@other.org\r\n", 2, 1 },
+        { "part of a longer address is removed", "com\r\nexample.com\r\nbob@other.org\r\n", "alice@example.com\r\n",
+            "bob@other.org\r\n", 2, 1 },
         { "case counts", "Alice@Example.com\r\n", "alice@example.com\r\n", "Alice@Example.com\r\n", 0, 1 },
         { "two items on one line, quotes dropped", "a@x, \"b@y\"\r\nc@z", "b@y", "a@x\r\nc@z\r\n", 1, 2 },
         { "line ends of the remove text count", "x\r\ny", "x\r\ny", "", 2, 0 },
@@ -303,7 +303,10 @@ TEST(RemoveHostileInput, OddListsGiveTheRightBytes)
         { "blank lines", std::string(200000, '\n'), "", 0 },
         { "CR only", "a\rb\r\rc", "a\r\nb\r\nc\r\n", 3 },
         { "unclosed quote first", "\"a@x\r\nb@y\r\nc@z\r\n", "a@x\r\nb@y\r\nc@z\r\n", 3 },
-        { "byte-order mark", "\xEF\xBB\xBF" "drop@x\r\nkeep@y\r\n", "keep@y\r\n", 1 },
+        { "byte-order mark",
+            "\xEF\xBB\xBF"
+            "drop@x\r\nkeep@y\r\n",
+            "keep@y\r\n", 1 },
         { "invalid UTF-8", "\xC3\x28@x\r\n\xFF\xFE\r\n", "\xC3\x28@x\r\n\xFF\xFE\r\n", 2 },
     };
     const std::string removeList = dir.write("remove.txt", "drop@x");

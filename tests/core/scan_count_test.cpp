@@ -37,7 +37,8 @@ TEST(AddressCount, EveryItemCounts)
     for (const std::size_t bufferSize : { std::size_t(1), std::size_t(3), kReadBufferSize }) {
         for (const auto& row : table) {
             TempDir dir;
-            const auto result = runAddressCount({ .inputPath = dir.write("list.txt", row.input), .readBufferSize = bufferSize });
+            const auto result
+                = runAddressCount({ .inputPath = dir.write("list.txt", row.input), .readBufferSize = bufferSize });
             ASSERT_FALSE(result.error) << row.name;
             EXPECT_EQ(result.count, row.count) << row.name << ", buffer " << bufferSize;
         }

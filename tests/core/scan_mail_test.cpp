@@ -58,8 +58,11 @@ TEST(MailScan, HeaderValuesAsTheyStand)
     for (const std::size_t bufferSize : kBufferSizes) {
         for (const auto& row : table) {
             TempDir dir;
-            ScanParams params { .inputPath = dir.write("mail.mbx", row.input), .outputPath = dir.file("out.txt"),
-                .readBufferSize = bufferSize, .takeFrom = row.takeFrom, .takeReplyTo = row.takeReplyTo };
+            ScanParams params { .inputPath = dir.write("mail.mbx", row.input),
+                .outputPath = dir.file("out.txt"),
+                .readBufferSize = bufferSize,
+                .takeFrom = row.takeFrom,
+                .takeReplyTo = row.takeReplyTo };
             const auto result = runMailScan(params);
             ASSERT_FALSE(result.error) << row.name << ": " << result.error->message();
             EXPECT_EQ(readFile(params.outputPath), row.expected) << row.name << ", buffer " << bufferSize;
@@ -140,8 +143,11 @@ TEST(MailScan, AddressesOnlyReadsHeaderBlocks)
     for (const std::size_t bufferSize : kBufferSizes) {
         for (const auto& row : table) {
             TempDir dir;
-            ScanParams params { .inputPath = dir.write("mail.mbx", row.input), .outputPath = dir.file("out.txt"),
-                .readBufferSize = bufferSize, .addressesOnly = true, .takeFrom = row.takeFrom,
+            ScanParams params { .inputPath = dir.write("mail.mbx", row.input),
+                .outputPath = dir.file("out.txt"),
+                .readBufferSize = bufferSize,
+                .addressesOnly = true,
+                .takeFrom = row.takeFrom,
                 .takeReplyTo = row.takeReplyTo };
             const auto result = runMailScan(params);
             ASSERT_FALSE(result.error) << row.name << ": " << result.error->message();

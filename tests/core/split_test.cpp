@@ -315,7 +315,8 @@ TEST(SplitEngine, NeverReplacesTheInputUnderAnyName)
             EXPECT_FALSE(failure) << row.name;
         } else {
             ASSERT_TRUE(failure) << row.name;
-            EXPECT_EQ(failure->text, "The output file is the same file as one of the input files:\r" + row.refusedInCheck);
+            EXPECT_EQ(
+                failure->text, "The output file is the same file as one of the input files:\r" + row.refusedInCheck);
         }
 
         const auto before = quillmark::test::folderEntries(dir.path());
@@ -324,7 +325,8 @@ TEST(SplitEngine, NeverReplacesTheInputUnderAnyName)
         if (row.secondLookup == 0) {
             EXPECT_EQ(result.error->path, caseless) << row.name;
             EXPECT_EQ(result.error->code, ToolError::outputIsInput) << row.name;
-            EXPECT_EQ(result.error->message(), caseless + ": The output file is the same file as one of the input files");
+            EXPECT_EQ(
+                result.error->message(), caseless + ": The output file is the same file as one of the input files");
         } else {
             EXPECT_EQ(result.error->path, second) << row.name;
             EXPECT_EQ(result.error->code, row.expected) << row.name;
@@ -364,7 +366,8 @@ TEST(SplitEngine, ReplacesOldFilesAtTheEndKeepingTheirPermissions)
     ASSERT_EQ(::stat(old.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
     EXPECT_EQ(readFile(kept), "nine\r\n");
-    EXPECT_EQ(quillmark::test::folderEntries(dir.path()), (std::set<std::string> { "list.txt", "s1.txt", "s2.txt", "s9.txt" }));
+    EXPECT_EQ(quillmark::test::folderEntries(dir.path()),
+        (std::set<std::string> { "list.txt", "s1.txt", "s2.txt", "s9.txt" }));
 }
 
 } // namespace

@@ -32,10 +32,10 @@ TEST(CenterPosition, RoundsHalvesToEvenThenTruncatesTowardZero)
 {
     const PlacementCase table[] = {
         { 15360, 11520, 6030, 680, 4665, 5149 }, // 10840 * 0.95 = 10298
-        { 1000, 1010, 1000, 1000, 0, 5 },        // 9.5 goes up to the even 10
-        { 1000, 1030, 1001, 1000, 0, 14 },       // 28.5 goes down to the even 28; -1 / 2 is 0
-        { 1000, 1000, 1003, 1010, -1, -5 },      // larger than the screen: -3 / 2 is -1; -9.5 goes to -10
-        { 800, 600, 1200, 900, -200, -142 },     // -285 / 2 truncates toward zero
+        { 1000, 1010, 1000, 1000, 0, 5 }, // 9.5 goes up to the even 10
+        { 1000, 1030, 1001, 1000, 0, 14 }, // 28.5 goes down to the even 28; -1 / 2 is 0
+        { 1000, 1000, 1003, 1010, -1, -5 }, // larger than the screen: -3 / 2 is -1; -9.5 goes to -10
+        { 800, 600, 1200, 900, -200, -142 }, // -285 / 2 truncates toward zero
     };
     for (const auto& row : table) {
         const auto placement = centerPosition(row.screenWidth, row.screenHeight, row.width, row.height);

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Writes a picture of every window into the folder given as the only argument.
 #include "platform/QtPlatform.h"
+#include "retrieve/frmRetrieve.h"
 #include "shell/frmAbout.h"
 #include "shell/frmMain.h"
-#include "retrieve/frmRetrieve.h"
 #include "tools/frmExtract.h"
 #include "tools/frmMerge.h"
 #include "tools/frmRemove.h"
@@ -14,10 +14,10 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QRadioButton>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
 

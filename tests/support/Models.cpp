@@ -6,20 +6,26 @@
 namespace quillmark::model {
 
 namespace {
-    std::size_t skipMark(std::string_view bytes)
-    {
-        return bytes.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
-    }
-
-    void consumeLineEnd(std::string_view bytes, std::size_t& i)
-    {
-        if (bytes[i++] == '\r' && i < bytes.size() && bytes[i] == '\n')
-            ++i;
-    }
-
-    bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
-    bool isBlank(char c) { return c == ' ' || c == '\t'; }
+std::size_t skipMark(std::string_view bytes)
+{
+    return bytes.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
 }
+
+void consumeLineEnd(std::string_view bytes, std::size_t& i)
+{
+    if (bytes[i++] == '\r' && i < bytes.size() && bytes[i] == '\n')
+        ++i;
+}
+
+bool isLineEnd(char c)
+{
+    return c == '\r' || c == '\n';
+}
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+} // namespace
 
 std::vector<Piece> modelItems(std::string_view bytes)
 {
@@ -75,7 +81,6 @@ std::vector<Piece> modelLines(std::string_view bytes)
     }
     return lines;
 }
-
 
 void Expected::add(const std::string& line, bool counted)
 {

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <vector>
 #include <iterator>
 #include <stdexcept>
+#include <vector>
 
 namespace quillmark::test {
 

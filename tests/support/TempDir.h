@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <set>
 #include <string>
-#include <cstddef>
 #include <string_view>
 
 namespace quillmark::test {

@@ -38,13 +38,13 @@ bool enabled(QWidget& window, const QString& name)
 }
 
 namespace {
-    // The parent of every waiting watch, so that cleanup can end them all.
-    QObject& modalWatches()
-    {
-        static QObject* watches = new QObject(qApp);
-        return *watches;
-    }
+// The parent of every waiting watch, so that cleanup can end them all.
+QObject& modalWatches()
+{
+    static QObject* watches = new QObject(qApp);
+    return *watches;
 }
+} // namespace
 
 void whenModalOpens(std::function<void(QWidget&)> action, int deadlineMs)
 {

@@ -2,9 +2,9 @@
 #pragma once
 
 #include <QAbstractButton>
-#include <QPushButton>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QString>
 #include <QTest>
 #include <QWidget>
@@ -14,8 +14,7 @@
 namespace quillmark::test {
 
 // The control named name in window; fails the test (returns nullptr) when there is none.
-template <class T>
-T* control(QWidget& window, const QString& name)
+template <class T> T* control(QWidget& window, const QString& name)
 {
     T* found = window.findChild<T*>(name);
     if (!found)

@@ -34,8 +34,9 @@ private slots:
         QCOMPARE(controller.GetFileName(&window, 1), QString());
         QCOMPARE(dialog->filename, QString()); // cleared before the second display
         QCOMPARE(dialog->FilterIndex, 1);
-        QCOMPARE(dialog->Filter, QStringLiteral("All Files (*.*)|*.*|Text files (*.txt)|*.txt|Address File "
-                                                "(*.adr)|*.adr|Newsgroup File (*.nsg)|*.nsg"));
+        QCOMPARE(dialog->Filter,
+            QStringLiteral("All Files (*.*)|*.*|Text files (*.txt)|*.txt|Address File "
+                           "(*.adr)|*.adr|Newsgroup File (*.nsg)|*.nsg"));
         QCOMPARE(platform.choosers().size(), 2);
         QCOMPARE(platform.choosers()[1].filters.size(), 4);
         QVERIFY(platform.boxes().isEmpty());

@@ -34,7 +34,7 @@ QImage picture(const QIcon& icon, int size)
 {
     return icon.pixmap(QSize(size, size)).toImage().convertToFormat(QImage::Format_ARGB32);
 }
-}
+} // namespace
 
 class TestFrmAbout : public QObject
 {

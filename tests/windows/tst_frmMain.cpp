@@ -50,8 +50,8 @@ private slots:
         ScriptedPlatform platform;
         platform.setScreen({ 1024, 768 }, 96);
         frmMain window(platform);
-        QCOMPARE(window.width(), 402);     // 6030 twips
-        QCOMPARE(window.y(), 90);          // 1350 twips from the top of the screen
+        QCOMPARE(window.width(), 402); // 6030 twips
+        QCOMPARE(window.y(), 90); // 1350 twips from the top of the screen
         QCOMPARE(window.x(), (1024 - 402) / 2);
         QCOMPARE(window.minimumSize(), window.maximumSize());
     }

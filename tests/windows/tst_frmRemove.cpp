@@ -75,12 +75,24 @@ private slots:
         QTest::addColumn<QString>("list");
         QTest::addColumn<QString>("removeList");
         QTest::addColumn<QString>("message");
-        QTest::newRow("both empty") << "" << "" << "Invalid path or file name.";
-        QTest::newRow("list missing") << "missing" << "remove" << "Invalid path or file name .";
-        QTest::newRow("list missing, remove list empty") << "missing" << "" << "Invalid path or file name .";
-        QTest::newRow("remove list empty") << "list" << "" << "Invalid path or file name.";
-        QTest::newRow("remove list missing") << "list" << "missing" << "Invalid path or file name .";
-        QTest::newRow("list is a folder") << "." << "remove" << "Invalid path or file name .";
+        QTest::newRow("both empty") << ""
+                                    << ""
+                                    << "Invalid path or file name.";
+        QTest::newRow("list missing") << "missing"
+                                      << "remove"
+                                      << "Invalid path or file name .";
+        QTest::newRow("list missing, remove list empty") << "missing"
+                                                         << ""
+                                                         << "Invalid path or file name .";
+        QTest::newRow("remove list empty") << "list"
+                                           << ""
+                                           << "Invalid path or file name.";
+        QTest::newRow("remove list missing") << "list"
+                                             << "missing"
+                                             << "Invalid path or file name .";
+        QTest::newRow("list is a folder") << "."
+                                          << "remove"
+                                          << "Invalid path or file name .";
     }
 
     void checkMessages()
@@ -238,8 +250,7 @@ private slots:
         fill(window, "txtListFile_2", q(list));
         click(window, "Command2_0");
         QCOMPARE(platform.boxes().size(), 1);
-        QCOMPARE(platform.boxes()[0].text,
-            "The output file is the same file as one of the input files:\r" + q(list));
+        QCOMPARE(platform.boxes()[0].text, "The output file is the same file as one of the input files:\r" + q(list));
         QCOMPARE(platform.boxes()[0].style, 48);
         QCOMPARE(platform.boxes()[0].title, QStringLiteral("Remove File"));
         QVERIFY(enabled(window, "Command2_0"));

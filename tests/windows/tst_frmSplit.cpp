@@ -339,7 +339,8 @@ private slots:
         QCOMPARE(platform.boxes()[0].style, 48);
         QCOMPARE(platform.boxes()[0].title, QStringLiteral("Extract File"));
         QCOMPARE(entries(window), QStringList());
-        QCOMPARE(QDir(q(program.path())).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList({ "Spliter3.txt" }));
+        QCOMPARE(QDir(q(program.path())).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList({ "Spliter3.txt" }));
         QCOMPARE(caption(window, 0), QStringLiteral("Reading address list files ....."));
         QCOMPARE(platform.pointerChanges(), QList<bool>({ true, false }));
         QVERIFY(!enabled(window, "Command1_1"));

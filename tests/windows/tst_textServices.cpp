@@ -27,7 +27,7 @@ std::string allBytes(int size)
         bytes[size_t(i)] = char((i * 7 + 3) % 256);
     return bytes;
 }
-}
+} // namespace
 
 class TestTextServices : public QObject
 {
@@ -92,9 +92,12 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("folder missing") << "no folder/list.txt" << "No such file or directory";
-        QTest::newRow("a folder") << "." << "Is a directory";
-        QTest::newRow("no name") << "" << "No such file or directory";
+        QTest::newRow("folder missing") << "no folder/list.txt"
+                                        << "No such file or directory";
+        QTest::newRow("a folder") << "."
+                                  << "Is a directory";
+        QTest::newRow("no name") << ""
+                                 << "No such file or directory";
     }
 
     void openFailureShowsTheSystemText()
@@ -164,9 +167,12 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("folder missing") << "no folder/list.txt" << "No such file or directory";
-        QTest::newRow("a folder") << "." << "Is a directory";
-        QTest::newRow("disk full") << "/dev/full" << "No space left on device";
+        QTest::newRow("folder missing") << "no folder/list.txt"
+                                        << "No such file or directory";
+        QTest::newRow("a folder") << "."
+                                  << "Is a directory";
+        QTest::newRow("disk full") << "/dev/full"
+                                   << "No space left on device";
     }
 
     void saveFailureShowsTheSystemTextWithoutAsking()
