@@ -372,20 +372,33 @@ std::size_t utf8Length(std::string_view text, std::size_t i)
     return length;
 }
 
+// The length of the character at text[i]: 1 for an ASCII byte that accepted allows, the sequence's length for
+// well-formed UTF-8 beyond ASCII, and 0 for anything else.
+template <class Accepted> std::size_t characterLength(std::string_view text, std::size_t i, Accepted accepted)
+{
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80)
+        return accepted(c) ? 1 : 0;
+    return utf8Length(text, i);
+}
+
+// A visible ASCII character, a space or a tab: what a quoted string holds, escaped or not.
+bool isVisibleOrBlank(unsigned char c)
+{
+    return c == ' ' || c == '\t' || (c >= 33 && c <= 126);
+}
+
 // atoms of atext (and UTF-8 beyond ASCII) joined by single dots.
 bool isDotAtom(std::string_view text)
 {
     if (text.empty() || text.front() == '.' || text.back() == '.')
         return false;
     for (std::size_t i = 0; i < text.size();) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c == '.') {
+        if (text[i] == '.') {
             if (text[i + 1] == '.')
                 return false;
             ++i;
-        } else if (isAtext(c)) {
-            ++i;
-        } else if (const std::size_t length = c >= 0x80 ? utf8Length(text, i) : 0) {
+        } else if (const std::size_t length = characterLength(text, i, isAtext)) {
             i += length;
         } else {
             return false;
@@ -407,17 +420,11 @@ std::size_t quotedStringLength(std::string_view text)
         if (c == '\\') {
             if (i + 1 == text.size())
                 return 0;
-            const auto escaped = static_cast<unsigned char>(text[i + 1]);
-            if (escaped == ' ' || escaped == '\t' || (escaped >= 33 && escaped <= 126)) {
-                i += 2;
-            } else if (const std::size_t length = escaped >= 0x80 ? utf8Length(text, i + 1) : 0) {
-                i += 1 + length;
-            } else {
+            const std::size_t length = characterLength(text, i + 1, isVisibleOrBlank);
+            if (length == 0)
                 return 0;
-            }
-        } else if (c == ' ' || c == '\t' || (c >= 33 && c <= 126)) {
-            ++i;
-        } else if (const std::size_t length = c >= 0x80 ? utf8Length(text, i) : 0) {
+            i += 1 + length;
+        } else if (const std::size_t length = characterLength(text, i, isVisibleOrBlank)) {
             i += length;
         } else {
             return 0;
@@ -431,14 +438,11 @@ bool isLabel(std::string_view label)
     if (label.empty() || label.size() > kMaxDomainLabel || label.front() == '-' || label.back() == '-')
         return false;
     for (std::size_t i = 0; i < label.size();) {
-        const auto c = static_cast<unsigned char>(label[i]);
-        if (isLetterOrDigit(c) || c == '-') {
-            ++i;
-        } else if (const std::size_t length = c >= 0x80 ? utf8Length(label, i) : 0) {
-            i += length;
-        } else {
+        const std::size_t length
+            = characterLength(label, i, [](unsigned char c) { return isLetterOrDigit(c) || c == '-'; });
+        if (length == 0)
             return false;
-        }
+        i += length;
     }
     return true;
 }
