@@ -88,7 +88,10 @@ std::string outputTarget(const std::string& path)
         link.resize(static_cast<std::size_t>(length));
         if (!link.empty() && link.front() != '/') {
             const std::string parent = parentOf(current);
-            link = (parent == "/" ? "" : parent) + "/" + link;
+            std::string joined = parent == "/" ? std::string() : parent;
+            joined += '/';
+            joined += link;
+            link = std::move(joined);
         }
         current = std::move(link);
     }

@@ -110,6 +110,77 @@ int answerAlone(std::string_view argument)
     return 1;
 }
 
+// The switches given so far: each may be given once.
+struct GivenSwitches
+{
+    bool input = false;
+    bool output = false;
+    bool duplicates = false;
+    bool key = false;
+    bool budget = false;
+};
+
+// Marks a switch as given; false when it was given before.
+bool once(bool& given)
+{
+    if (given)
+        return false;
+    given = true;
+    return true;
+}
+
+// Takes the value of the switch /letter=value into params; false when the switch is unknown or repeated, or its
+// value is malformed.
+bool takeSwitch(char letter, std::string_view value, ExternalSorterParams& params, GivenSwitches& given)
+{
+    switch (letter) {
+    case 'I':
+        params.inputPath = value;
+        return once(given.input);
+    case 'O':
+        params.outputPath = value;
+        return once(given.output);
+    case 'D':
+        params.duplicatesPath = value;
+        return once(given.duplicates);
+    case 'K': {
+        const auto key = parseKey(value);
+        if (!key)
+            return false;
+        params.key = *key;
+        return once(given.key);
+    }
+    case 'M': {
+        const auto budget = parseBudget(value);
+        if (!budget)
+            return false;
+        params.memoryBudget = *budget;
+        return once(given.budget);
+    }
+    default:
+        return false;
+    }
+}
+
+// The sorter's parameters from the switches, or nothing when they are not a valid command line: each switch
+// /X=value once, the input, output and duplicates files all named.
+std::optional<ExternalSorterParams> parseSwitches(int argc, char** argv)
+{
+    ExternalSorterParams params;
+    GivenSwitches given;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument(argv[i]);
+        if (argument.size() < 3 || argument[0] != '/' || argument[2] != '=')
+            return std::nullopt;
+        const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(argument[1])));
+        if (!takeSwitch(letter, argument.substr(3), params, given))
+            return std::nullopt;
+    }
+    if (!given.input || !given.output || !given.duplicates)
+        return std::nullopt;
+    return params;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -117,54 +188,10 @@ int main(int argc, char** argv)
     installSignalCleanup();
     if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "--version"))
         return answerAlone(argv[1]);
-    ExternalSorterParams params;
-    bool haveInput = false, haveOutput = false, haveDuplicates = false, haveKey = false, haveBudget = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view argument(argv[i]);
-        if (argument.size() < 3 || argument[0] != '/' || argument[2] != '=')
-            return usage();
-        const std::string_view value = argument.substr(3);
-        switch (std::toupper(static_cast<unsigned char>(argument[1]))) {
-        case 'I':
-            if (haveInput)
-                return usage();
-            params.inputPath = value;
-            haveInput = true;
-            break;
-        case 'O':
-            if (haveOutput)
-                return usage();
-            params.outputPath = value;
-            haveOutput = true;
-            break;
-        case 'D':
-            if (haveDuplicates)
-                return usage();
-            params.duplicatesPath = value;
-            haveDuplicates = true;
-            break;
-        case 'K': {
-            const auto key = parseKey(value);
-            if (haveKey || !key)
-                return usage();
-            params.key = *key;
-            haveKey = true;
-            break;
-        }
-        case 'M': {
-            const auto budget = parseBudget(value);
-            if (haveBudget || !budget)
-                return usage();
-            params.memoryBudget = *budget;
-            haveBudget = true;
-            break;
-        }
-        default:
-            return usage();
-        }
-    }
-    if (!haveInput || !haveOutput || !haveDuplicates)
+    const std::optional<ExternalSorterParams> parsed = parseSwitches(argc, argv);
+    if (!parsed)
         return usage();
+    const ExternalSorterParams& params = *parsed;
     if (const auto conflict = conflictingFiles(params)) {
         std::fprintf(stderr, "fsort: %s\n", conflict->c_str());
         return 2;
