@@ -4,6 +4,7 @@
 #include "core/output.h"
 #include "core/substring_index.h"
 
+#include <algorithm>
 #include <deque>
 #include <future>
 #include <memory>
@@ -46,6 +47,36 @@ struct Batch
 };
 
 constexpr std::size_t kBatchItems = 16384;
+
+// The remove list's phase on the bar: reading it takes the first part, indexing it the rest.
+constexpr double kReadingShare = 10.0;
+constexpr std::size_t kReadChunk = std::size_t(1) << 22;
+
+// The whole remove list, read a few megabytes at a time with a percentage after each.
+std::string readRemoveList(const std::string& path, const RunContext& context)
+{
+    InputFile file(path);
+    std::string content;
+    content.resize(static_cast<std::size_t>(file.size()));
+    std::size_t filled = 0;
+    while (filled < content.size()) {
+        const std::size_t got = file.read(content.data() + filled, std::min(kReadChunk, content.size() - filled));
+        if (got == 0)
+            break; // the file shrank since it was measured
+        filled += got;
+        context.percent(kReadingShare * static_cast<double>(filled) / static_cast<double>(content.size()));
+    }
+    content.resize(filled);
+    // A file that grew, or one with no size of its own (a pipe), is read to its end.
+    std::vector<char> chunk(65536);
+    for (;;) {
+        const std::size_t got = file.read(chunk.data(), chunk.size());
+        if (got == 0)
+            break;
+        content.append(chunk.data(), got);
+    }
+    return content;
+}
 constexpr std::size_t kBatchesInFlight = 4;
 
 // The pass over the address list once the remove list is indexed.
@@ -161,8 +192,9 @@ RemoveResult runRemove(const RemoveParams& params, const RunContext& context)
     const std::string* blamed = &params.removePath;
     result.error = guardedRun(blamed, [&] {
         context.step(&ProgressSink::readingRemoveList);
-        const std::string removeText = readWholeFile(params.removePath);
-        const SubstringIndex index(removeText);
+        const std::string removeText = readRemoveList(params.removePath, context);
+        const SubstringIndex index(removeText, SubstringIndex::Entries::Fitting,
+            [&context](double built) { context.percent(kReadingShare + (100.0 - kReadingShare) * built); });
         context.step(&ProgressSink::readingAddressList);
         blamed = &params.newPath;
         RemovePass pass(params, context, index, result); // creates the new list before the address list is opened

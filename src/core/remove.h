@@ -43,12 +43,13 @@ inline constexpr const char* kRemoveErrorTitle = "Remove";
 // file; then the new list may not be either input. The first failure, or nothing when the run may start.
 std::optional<CheckFailure> checkRemove(const RemoveParams& params, const FileLookup& exists);
 
-// The run. Progress: readingRemoveList() as the remove list is read and indexed, readingAddressList() as the
-// address list is read; percent() on the first item read and whenever the written count has reached the next
-// multiple of 500, before that item is handled. On failure the counts are those reached and the new list keeps
-// what was written. Memory or a thread that cannot be had is a failure like any other: it names the remove list
-// while that is read and indexed, the address list for an item too long to hold, and the new list after that.
-// The stop is checked at each progress point and between batches.
+// The run. Progress: readingRemoveList() as the remove list is read and indexed, with percent() from 0 to 100
+// over that phase (reading it fills the first tenth, indexing it the rest); readingAddressList() as the address
+// list is read, and from then on percent() of the address list: on the first item read and whenever the written count
+// has reached the next multiple of 500, before that item is handled. On failure the counts are those reached and the
+// new list keeps what was written. Memory or a thread that cannot be had is a failure like any other: it names the
+// remove list while that is read and indexed, the address list for an item too long to hold, and the new list after
+// that. The stop is checked at each progress point and between batches.
 RemoveResult runRemove(const RemoveParams& params, const RunContext& context = {});
 
 // The matching rule: item occurs in text, bytes compared exactly. The plain search, kept as the reference.

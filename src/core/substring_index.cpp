@@ -86,7 +86,22 @@ template <typename Count> std::unique_ptr<Count[]> bucketStarts(const unsigned c
 }
 } // namespace
 
-SubstringIndex::SubstringIndex(std::string_view text, Entries entries)
+namespace {
+// The share of the build each stage ends at. The suffix sort takes most of the time and reports nothing while it
+// runs; the filter and the line table report as they go.
+constexpr double kSortedShare = 0.55;
+constexpr double kBucketsShare = 0.6;
+constexpr double kFilterShare = 0.85;
+constexpr std::size_t kReportBytes = std::size_t(1) << 22;
+
+void report(const std::function<void(double)>& progress, double fraction)
+{
+    if (progress)
+        progress(fraction);
+}
+} // namespace
+
+SubstringIndex::SubstringIndex(std::string_view text, Entries entries, const std::function<void(double)>& progress)
     : m_text(text)
 {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
@@ -95,6 +110,7 @@ SubstringIndex::SubstringIndex(std::string_view text, Entries entries)
         // One byte or none: the byte table answers everything.
         if (length == 1)
             m_bytePresent[bytes[0]] = true;
+        report(progress, 1.0);
         return;
     }
 
@@ -127,18 +143,23 @@ SubstringIndex::SubstringIndex(std::string_view text, Entries entries)
             throw std::bad_alloc();
     }
 
+    report(progress, kSortedShare);
+
     for (std::size_t i = 0; i < length; ++i)
         m_bytePresent[bytes[i]] = true;
     if (m_wide)
         m_bucketStart64 = bucketStarts<std::uint64_t>(bytes, length);
     else
         m_bucketStart32 = bucketStarts<std::uint32_t>(bytes, length);
+    report(progress, kBucketsShare);
 
-    buildFilter();
-    buildLines();
+    buildFilter(progress);
+    report(progress, kFilterShare);
+    buildLines(progress);
+    report(progress, 1.0);
 }
 
-void SubstringIndex::buildFilter()
+void SubstringIndex::buildFilter(const std::function<void(double)>& progress)
 {
     const std::size_t length = m_text.size();
     if (length < kGram)
@@ -150,6 +171,9 @@ void SubstringIndex::buildFilter()
     for (std::size_t i = 0; i + kGram <= length; ++i) {
         const std::uint64_t bit = scaled(gramHash(m_text.data() + i), m_filterBits);
         m_filter[bit >> 6] |= std::uint64_t(1) << (bit & 63);
+        if (i % kReportBytes == kReportBytes - 1)
+            report(progress,
+                kBucketsShare + (kFilterShare - kBucketsShare) * static_cast<double>(i) / static_cast<double>(length));
     }
 }
 
@@ -178,7 +202,7 @@ std::size_t countLines(std::string_view text)
 
 } // namespace
 
-void SubstringIndex::buildLines()
+void SubstringIndex::buildLines(const std::function<void(double)>& progress)
 {
     // The lines of two bytes or more, for the common case of an address that stands alone on a line of the text
     // (an empty item or one of one byte never gets here). Two slots a line, but no more slots than fit in one byte
@@ -190,7 +214,13 @@ void SubstringIndex::buildLines()
         return;
     m_lines.assign(slots, 0);
     std::size_t taken = 0;
+    std::size_t reported = 0;
     for (std::size_t begin = 0; begin < length && (taken + 1) * 2 <= slots;) {
+        if (begin - reported >= kReportBytes) {
+            reported = begin;
+            report(progress,
+                kFilterShare + (1.0 - kFilterShare) * static_cast<double>(begin) / static_cast<double>(length));
+        }
         std::size_t end = begin;
         while (end < length && !isLineEnd(bytes[end]))
             ++end;

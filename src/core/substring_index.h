@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -30,7 +31,10 @@ public:
     // texts, which a small text can be made to use so that it can be checked).
     enum class Entries { Fitting, Wide };
 
-    explicit SubstringIndex(std::string_view text, Entries entries = Entries::Fitting);
+    // progress, when given, is told how far the build has come, as a fraction from 0 to 1, at its stages and
+    // every few megabytes within them; an exception it throws ends the build.
+    explicit SubstringIndex(
+        std::string_view text, Entries entries = Entries::Fitting, const std::function<void(double)>& progress = {});
     ~SubstringIndex();
     SubstringIndex(const SubstringIndex&) = delete;
     SubstringIndex& operator=(const SubstringIndex&) = delete;
@@ -48,10 +52,10 @@ private:
     bool lineAt(std::uint64_t entry, std::uint64_t hash, std::string_view item) const;
     template <typename Suffixes, typename Count>
     bool searchSuffixes(const Suffixes& suffixes, const Count* bucketStart, std::string_view item) const;
-    void buildLines();
+    void buildLines(const std::function<void(double)>& progress);
     // Puts the line text[begin, end) into its slot; false when an equal line holds it already.
     bool addLine(std::size_t begin, std::size_t end);
-    void buildFilter();
+    void buildFilter(const std::function<void(double)>& progress);
 
     std::string_view m_text;
     bool m_wide = false;

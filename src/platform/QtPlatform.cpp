@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QProcess>
@@ -39,6 +41,15 @@ QString qtNameFilter(const QString& entry)
     const qsizetype open = description.lastIndexOf(QLatin1Char('('));
     const QString label = open < 0 ? description.trimmed() : description.left(open).trimmed();
     return label + QStringLiteral(" (") + pattern + QLatin1Char(')');
+}
+
+int boxMinimumWidth(const QString& title, const QFont& font)
+{
+    // Title bars set their text larger and bold: half as wide again as the box's own font has it, and room for
+    // the window manager's icon and buttons.
+    QFont titleFace = font;
+    titleFace.setBold(true);
+    return QFontMetrics(titleFace).horizontalAdvance(title) * 3 / 2 + 140;
 }
 
 namespace {
@@ -100,6 +111,11 @@ int QtPlatform::messageBox(QWidget* parent, const QString& text, int style, cons
     box.setDefaultButton(choices.first().button);
     // Closing the box by its title bar answers as its last button does (No, Cancel or OK).
     box.setEscapeButton(choices.last().button);
+    // A short text makes a narrow box, whose title bar would cut the title down to its first and last letters.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        grid->addItem(new QSpacerItem(boxMinimumWidth(title, box.font()), 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+            grid->rowCount(), 0, 1, grid->columnCount());
+    }
     box.exec();
     const auto clicked = box.standardButton(box.clickedButton());
     for (const auto& choice : choices) {

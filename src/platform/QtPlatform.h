@@ -3,6 +3,8 @@
 
 #include "platform/Platform.h"
 
+class QFont;
+
 namespace quillmark {
 
 // The real platform: Qt's message box, file dialog, override cursor and clock, and the desktop's opener.
@@ -30,6 +32,9 @@ private:
 
 // The text of a box as Qt shows it: CR LF and lone CR become line breaks.
 QString boxText(const QString& text);
+
+// The narrowest a message box may be so that its title bar shows the title whole, in the box's font.
+int boxMinimumWidth(const QString& title, const QFont& font);
 
 // A filter entry "description|pattern" as Qt's file dialog takes it. "*.*" means every file, with or without
 // an extension.

@@ -99,6 +99,12 @@ frmRetrieve::frmRetrieve(Platform& platform, QWidget* parent)
         fitCaption(Check1[i], CaptionFit::Grow);
     }
     growToHold(Frame1);
+    // The designed place puts the check-box frame's top edge above the option frame's border, which this style
+    // draws under the title: it moves down to where the option frame's inside begins, clear of the options on its
+    // left.
+    const int inside = Frame2->contentsRect().top();
+    if (Frame1->y() < inside)
+        Frame1->move(Frame1->x(), inside);
 
     Command1[0] = makeButton(QStringLiteral("Command1_0"), QStringLiteral("&Input File"), 120, 2220, 1335, 315);
     txtInputFile = makeTextBox(QStringLiteral("txtInputFile"), 1560, 2220, 5055, 315);

@@ -14,8 +14,10 @@
 #include "tools/frmSplit.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -69,11 +71,15 @@ frmMain::frmMain(Platform& platform, QWidget* parent)
         frmAbout window(m_platform, this);
         window.exec();
     });
-    // F1 anywhere in the program opens the same help.
+    // F1 anywhere in the program opens the same help. The shortcut serves this window; a tool window or the About
+    // window is modal and blocks it, so there the key itself is caught on its way to the window (eventFilter).
     mnuHelpItems[0]->setShortcut(QKeySequence::HelpContents);
     mnuHelpItems[0]->setShortcutContext(Qt::ApplicationShortcut);
+    qApp->installEventFilter(this);
 
-    // The window is a strip: the menu bar and next to nothing of a client area.
+    // The window is a strip: the menu bar and next to nothing of a client area, with nothing to maximise.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+        | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     const double dpiX = platform.logicalDpiX();
     const double dpiY = platform.logicalDpiY();
     setFixedSize(twipsToPixels(6030, dpiX), menuBar()->sizeHint().height() + twipsToPixels(60, dpiY));
@@ -94,11 +100,29 @@ QString frmMain::helpPath()
     return besideProgram;
 }
 
+bool frmMain::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const QWidget* window = static_cast<QWidget*>(watched)->window();
+        // The main window's own F1 is its shortcut's; every other window of the program gets it here.
+        if (key->key() == Qt::Key_F1 && key->modifiers() == Qt::NoModifier && window != this) {
+            if (!key->isAutoRepeat())
+                showHelpContents();
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
 void frmMain::showHelpContents()
 {
     QString error;
-    if (!m_platform.openDocument(helpPath(), &error))
-        m_platform.messageBox(this, error, core::kExclamation, QStringLiteral("Quillmark"));
+    if (!m_platform.openDocument(helpPath(), &error)) {
+        // Over the window F1 was pressed in, when a tool window or the About window is open.
+        QWidget* over = QApplication::activeModalWidget();
+        m_platform.messageBox(over ? over : this, error, core::kExclamation, QStringLiteral("Quillmark"));
+    }
 }
 
 std::unique_ptr<QDialog> frmMain::makeUtility(int index)

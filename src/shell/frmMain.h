@@ -41,6 +41,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // F1 in any window of the program (a tool window, the About window, a box) opens the help.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // The tool window of a Utility item, made afresh; none for the separator.

@@ -29,6 +29,9 @@ frmExtract::frmExtract(Platform& platform, QWidget* parent)
         new QRadioButton(QStringLiteral("Extract"), SSFrame1), QStringLiteral("optExtract_0"), 300, 315, 1755, 240);
     optExtract[1] = placed(
         new QRadioButton(QStringLiteral("Un-Extract"), SSFrame1), QStringLiteral("optExtract_1"), 3525, 360, 1950, 165);
+    // The designed boxes are shorter than the option's circle at some sizes: each grows about its middle.
+    for (QRadioButton* option : optExtract)
+        fitCaption(option, CaptionFit::Grow);
     optExtract[0]->setChecked(true);
     Label3 = placed(new QLabel(QStringLiteral("Keyword:"), SSFrame1), QStringLiteral("Label3"), 285, 735, 765, 240);
     txtKeyword = placed(new QLineEdit(SSFrame1), QStringLiteral("txtKeyword"), 1050, 705, 1380, 285);

@@ -13,18 +13,29 @@
 namespace quillmark {
 
 namespace {
-// Percentage updates land on panel 2's bar.
-class BarProgress : public core::ProgressSink
+constexpr const char* kRemovingCaption = "Removing .....";
+} // namespace
+
+namespace {
+// Percentage updates land on panel 3's bar; the remove list's phase shows its own caption in panel 1, and the
+// address list's phase starts with the designed captions and an empty bar.
+class RemoveProgress : public core::ProgressSink
 {
 public:
-    explicit BarProgress(StatusPanel* panel)
-        : m_panel(panel)
+    explicit RemoveProgress(const std::array<StatusPanel*, 3>& panels)
+        : m_panels(panels)
     {
     }
-    void percent(double value) override { m_panel->setPercent(value); }
+    void percent(double value) override { m_panels[2]->setPercent(value); }
+    void readingRemoveList() override { m_panels[0]->setCaption(QStringLiteral("Reading remove list .....")); }
+    void readingAddressList() override
+    {
+        m_panels[0]->setCaption(QString::fromLatin1(kRemovingCaption));
+        m_panels[2]->setPercent(0);
+    }
 
 private:
-    StatusPanel* m_panel;
+    std::array<StatusPanel*, 3> m_panels;
 };
 } // namespace
 
@@ -39,6 +50,9 @@ frmRemove::frmRemove(Platform& platform, QWidget* parent)
     txtListFile[2] = makeTextBox(QStringLiteral("txtListFile_2"), 1635, 1290, 4800, 300);
     Command2[0] = makeButton(QStringLiteral("Command2_0"), QStringLiteral("&Start"), 4605, 1845, 945, 315);
     Command2[1] = makeButton(QStringLiteral("Command2_1"), QStringLiteral("&Close"), 5580, 1845, 855, 315);
+    // The designed buttons are barely as wide as their captions: each grows about its middle to leave a margin.
+    for (int i = 0; i < 3; ++i)
+        fitCaption(Command1[i], CaptionFit::Grow);
     SSPanel1[0] = makePanel(QStringLiteral("SSPanel1_0"), 0, 2460, 2355, 240);
     SSPanel1[1] = makePanel(QStringLiteral("SSPanel1_1"), 2400, 2460, 2235, 240);
     SSPanel1[2] = makePanel(QStringLiteral("SSPanel1_2"), 4680, 2460, 1875, 240);
@@ -72,13 +86,13 @@ void frmRemove::StartRemove()
 {
     const BusyPointer busy(platform());
     SSPanel1[1]->setCaption(QString());
-    SSPanel1[0]->setCaption(QStringLiteral("Removing ....."));
+    SSPanel1[0]->setCaption(QString::fromLatin1(kRemovingCaption));
     SSPanel1[2]->setBarStyle(1);
     takeStartTime();
 
     const core::RemoveParams params { pathBytes(txtListFile[0]->text()), pathBytes(txtListFile[1]->text()),
         pathBytes(txtListFile[2]->text()) };
-    BarProgress bar(SSPanel1[2]);
+    RemoveProgress bar(SSPanel1);
     const core::RemoveResult result = runInBackground<core::RemoveResult>(
         bar, [params](core::ProgressSink& progress) { return core::runRemove(params, progress); });
     if (result.error) {

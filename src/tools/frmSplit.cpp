@@ -6,6 +6,7 @@
 #include "platform/Platform.h"
 #include "tools/StatusPanel.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
@@ -60,11 +61,32 @@ frmSplit::frmSplit(Platform& platform, QWidget* parent)
     connect(Command1[2], &QPushButton::clicked, this, &QDialog::accept);
 }
 
+bool isSystemFolder(const QString& folder)
+{
+    static const char* const systemFolders[] = { "/usr", "/opt", "/bin", "/sbin", "/lib", "/lib32", "/lib64", "/libx32",
+        "/etc", "/boot", "/snap", "/var/lib" };
+    // The folder as given and as it really is (on many systems /bin leads to /usr/bin).
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    for (const QString& path : { QDir::cleanPath(folder), canonical }) {
+        if (path.isEmpty())
+            continue;
+        if (path == QLatin1String("/"))
+            return true;
+        for (const char* system : systemFolders) {
+            const QString top = QString::fromLatin1(system);
+            if (path == top || path.startsWith(top + QLatin1Char('/')))
+                return true;
+        }
+    }
+    return false;
+}
+
 QString frmSplit::outputFolder()
 {
-    QString program = platform().programFolder();
+    const QString program = platform().programFolder();
     const QFileInfo info(program);
-    if (!program.isEmpty() && info.isDir() && info.isWritable())
+    // Even a run as root leaves a system folder alone: the package manager would never remove the files.
+    if (!program.isEmpty() && info.isDir() && info.isWritable() && !isSystemFolder(program))
         return program;
     return platform().documentsFolder();
 }
@@ -128,7 +150,11 @@ void frmSplit::StartSplit()
     }
     lstSplitFiles->clear();
 
-    core::SplitParams params = splitParams(*txtInputFile, *txtFileName, outputFolder());
+    const QString folder = outputFolder();
+    // An account without a documents folder gets one. When it cannot be made, the run reports the system's reason.
+    if (!folder.isEmpty())
+        QDir().mkpath(folder);
+    core::SplitParams params = splitParams(*txtInputFile, *txtFileName, folder);
     params.limit = *limit.limit;
     core::ProgressSink noDisplay;
     const core::SplitResult result = runInBackground<core::SplitResult>(noDisplay, [this, params](core::ProgressSink&) {

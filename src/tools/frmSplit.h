@@ -9,6 +9,10 @@ class QGroupBox;
 
 namespace quillmark {
 
+// True for the system's own folders and any folder below them (/usr, /opt, /bin, /sbin, /lib, /etc and the like),
+// by the path as given or as it resolves: the Split tool never writes there.
+bool isSystemFolder(const QString& folder);
+
 // The Split tool: one list copied into numbered files of a fixed number of addresses each, in the program's
 // folder, with one list entry per file written.
 class frmSplit : public ToolWindow
@@ -21,8 +25,8 @@ public:
     bool InvalidFile();
     void StartSplit();
 
-    // Where the numbered files go: the program's folder when it is writable, otherwise (an installed program)
-    // the user's documents folder.
+    // Where the numbered files go: the program's folder when it is writable and not a system folder, otherwise
+    // (an installed program) the user's documents folder, which is made when it is missing.
     QString outputFolder();
 
     std::array<QLabel*, 7> Label1 {};

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,10 +22,16 @@ using quillmark::test::TempDir;
 
 namespace {
 
+// The percentages of the address list's phase in percents, those of the remove list's phase on their own.
 struct Recorder : ProgressSink
 {
     std::vector<double> percents;
-    void percent(double value) override { percents.push_back(value); }
+    std::vector<double> removeListPercents;
+    std::vector<std::string> steps;
+    void percent(double value) override { (addressPhase() ? percents : removeListPercents).push_back(value); }
+    void readingRemoveList() override { steps.emplace_back("remove list"); }
+    void readingAddressList() override { steps.emplace_back("address list"); }
+    bool addressPhase() const { return !steps.empty() && steps.back() == "address list"; }
 };
 
 struct RemoveCase
@@ -148,6 +155,57 @@ TEST(RemoveEngine, ProgressOnFirstItemAndEveryFiveHundredWritten)
     const double length = static_cast<double>(list.size());
     EXPECT_DOUBLE_EQ(recorder.percents[0], (std::string("user0@example.com\r\n").size() + 1) / length * 100.0);
     EXPECT_LT(recorder.percents[1], recorder.percents[2]);
+}
+
+// Reading and indexing a long remove list takes a while: the bar moves through it from the start to 100 before the
+// address list's phase starts it again.
+TEST(RemoveEngine, RemoveListPhaseMovesTheBarToAHundred)
+{
+    TempDir dir;
+    std::string removeList;
+    for (int i = 0; i < 400000; ++i)
+        removeList += "user" + std::to_string(i) + "@example.com\r\n";
+    RemoveParams params { dir.write("list.txt", "a@x\r\nuser7@example.com\r\n"), dir.write("remove.txt", removeList),
+        dir.file("new.txt") };
+    Recorder recorder;
+    const auto result = runRemove(params, recorder);
+    ASSERT_FALSE(result.error) << result.error->message();
+    EXPECT_EQ(result.removed, 1);
+    EXPECT_EQ(recorder.steps, (std::vector<std::string> { "remove list", "address list" }));
+    const auto& phase = recorder.removeListPercents;
+    ASSERT_GE(phase.size(), 6u); // reading in pieces, the index stages, the filter and line table as they go
+    EXPECT_TRUE(std::is_sorted(phase.begin(), phase.end()));
+    EXPECT_GT(phase.front(), 0.0);
+    EXPECT_LE(phase.front(), 10.0); // reading is the first tenth
+    EXPECT_DOUBLE_EQ(phase.back(), 100.0);
+    EXPECT_GT(std::count_if(phase.begin(), phase.end(), [](double p) { return p > 10.0 && p < 100.0; }), 3);
+    ASSERT_FALSE(recorder.percents.empty());
+    EXPECT_LT(recorder.percents.front(), 100.0);
+}
+
+// A stop asked for while the remove list is indexed ends the run there.
+TEST(RemoveEngine, StopDuringTheIndexEndsTheRun)
+{
+    TempDir dir;
+    std::string removeList;
+    for (int i = 0; i < 100000; ++i)
+        removeList += "user" + std::to_string(i) + "@example.com\r\n";
+    RemoveParams params { dir.write("list.txt", "a@x\r\n"), dir.write("remove.txt", removeList), dir.file("new.txt") };
+    struct StopAtIndex : Recorder
+    {
+        std::stop_source source;
+        void percent(double value) override
+        {
+            Recorder::percent(value);
+            if (value > 10.0)
+                source.request_stop();
+        }
+    } recorder;
+    const auto result = runRemove(params, RunContext(recorder, recorder.source.get_token()));
+    ASSERT_TRUE(result.error);
+    EXPECT_EQ(result.error->code, make_error_code(ToolError::stopped));
+    EXPECT_EQ(recorder.steps, std::vector<std::string> { "remove list" });
+    EXPECT_FALSE(std::filesystem::exists(params.newPath));
 }
 
 TEST(RemoveEngine, RemovedAndEmptyItemsDoNotAdvanceProgress)

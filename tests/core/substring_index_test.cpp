@@ -40,6 +40,32 @@ TEST(SubstringIndex, EdgesOfTheText)
     expectSameAnswers("qr", { "q", "r", "qr", "rq", "qrs" });
 }
 
+// The build tells how far it has come: never backwards, ending at the whole, and along the way for a long text.
+TEST(SubstringIndex, ProgressRisesToTheWhole)
+{
+    std::string longText;
+    for (int i = 0; i < 500000; ++i)
+        longText += "user" + std::to_string(i) + "@example.com\r\n";
+    const struct
+    {
+        const char* name;
+        std::string text;
+        std::size_t atLeast;
+    } table[] = { { "empty", "", 1 }, { "one byte", "q", 1 }, { "short", "alice@example.com\r\n", 4 },
+        { "ten megabytes", longText, 8 } };
+    for (const auto& row : table) {
+        for (const auto entries : kBothForms) {
+            std::vector<double> reports;
+            const SubstringIndex index(row.text, entries, [&reports](double built) { reports.push_back(built); });
+            ASSERT_GE(reports.size(), row.atLeast) << row.name;
+            EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end())) << row.name;
+            EXPECT_GT(reports.front(), 0.0) << row.name;
+            EXPECT_DOUBLE_EQ(reports.back(), 1.0) << row.name;
+            EXPECT_EQ(index.contains("user7@example.com"), occursIn(row.text, "user7@example.com")) << row.name;
+        }
+    }
+}
+
 // A hundred thousand items here; the fuzz target for the index asks many more.
 TEST(SubstringIndex, AgreesWithThePlainSearchOnAHundredThousandRandomItems)
 {

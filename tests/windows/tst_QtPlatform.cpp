@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The desktop platform layer itself: a document (the viewer's output file, the help page) goes to the desktop's
 // opener as one file URL, whatever a shell would make of its name.
+#include "WindowTest.h"
+
 #include "platform/QtPlatform.h"
 #include "support/TempDir.h"
 
@@ -49,6 +51,8 @@ class TestQtPlatform : public QObject
     const std::string m_recorder = QUILLMARK_BIN_DIR "/quillmark_argv_recorder";
 
 private slots:
+    void cleanup() { stopModalWatches(); }
+
     void initTestCase()
     {
         // The recorder answers as the desktop's opener, found first on the search path.
@@ -89,6 +93,26 @@ private slots:
         QCOMPARE(QUrl::fromEncoded(arguments[0].toUtf8()).toLocalFile(), document);
         QVERIFY(!QFile::exists("substituted") && !QFile::exists("backquoted"));
         QVERIFY(!QFile::exists(q(dir.file("substituted"))) && !QFile::exists(q(dir.file("backquoted"))));
+    }
+
+    // A box with a short text is still wide enough for its title bar to show the title whole.
+    void shortBoxIsWideEnoughForItsTitle()
+    {
+        QtPlatform platform;
+        int width = 0;
+        int needed = 0;
+        QString text;
+        whenModalOpens([&](QWidget& box) {
+            needed = boxMinimumWidth(box.windowTitle(), box.font());
+            width = box.width();
+            text = box.windowTitle();
+        });
+        platform.messageBox(nullptr, "Retrieve Done !", 64, "Quillmark");
+        QCOMPARE(text, QStringLiteral("Quillmark"));
+        QVERIFY2(width >= needed, qPrintable(QStringLiteral("%1 < %2").arg(width).arg(needed)));
+        QFont bold;
+        bold.setBold(true);
+        QVERIFY(needed > QFontMetrics(bold).horizontalAdvance(QStringLiteral("Quillmark")) + 100);
     }
 };
 

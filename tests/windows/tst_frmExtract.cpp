@@ -10,6 +10,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOption>
 #include <QtTest>
 
 using namespace quillmark;
@@ -267,6 +269,38 @@ private slots:
         QCOMPARE(platform.boxes()[0].title, QStringLiteral("Extracting"));
         QVERIFY(enabled(window, "Command2_0"));
         QCOMPARE(readFile(a), "a\r\n");
+    }
+
+    // The option buttons are at least as tall as their circles, at 96 and 192 dpi, and stay inside their frame.
+    void optionButtonsHoldTheirCircles_data()
+    {
+        QTest::addColumn<double>("dpi");
+        QTest::newRow("96 dpi") << 96.0;
+        QTest::newRow("192 dpi") << 192.0;
+    }
+
+    void optionButtonsHoldTheirCircles()
+    {
+        QFETCH(double, dpi);
+        ScriptedPlatform platform;
+        platform.setScreen({ 2048, 1536 }, dpi);
+        frmExtract window(platform);
+        auto* frame = control<QGroupBox>(window, "SSFrame1");
+        for (const char* name : { "optExtract_0", "optExtract_1" }) {
+            auto* option = control<QRadioButton>(window, name);
+            QStyleOptionButton circle;
+            circle.initFrom(option);
+            const int circleHeight
+                = option->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &circle, option).height();
+            QVERIFY2(option->height() >= option->sizeHint().height(),
+                qPrintable(
+                    QStringLiteral("%1: %2 < %3").arg(name).arg(option->height()).arg(option->sizeHint().height())));
+            QVERIFY(option->height() >= circleHeight);
+            QVERIFY(frame->rect().contains(option->geometry()));
+        }
+        // Still side by side on one row.
+        QCOMPARE(control<QRadioButton>(window, "optExtract_0")->geometry().center().y() / 4,
+            control<QRadioButton>(window, "optExtract_1")->geometry().center().y() / 4);
     }
 };
 

@@ -66,6 +66,86 @@ private slots:
         QVERIFY(platform.boxes().isEmpty());
     }
 
+    // Nothing to maximise: the window asks for a title, its menu, minimise and close, and no more.
+    void noMaximiseButton()
+    {
+        ScriptedPlatform platform;
+        frmMain window(platform);
+        const Qt::WindowFlags flags = window.windowFlags();
+        QVERIFY(flags.testFlag(Qt::CustomizeWindowHint));
+        QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+        QVERIFY(flags.testFlag(Qt::WindowMinimizeButtonHint));
+        QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+        QVERIFY(flags.testFlag(Qt::WindowTitleHint));
+    }
+
+    // F1 in a tool window or the About window, each modal over the main window, opens the help as Help, Contents
+    // does; without an opener it shows the same box.
+    void f1OpensTheHelpFromEveryWindow_data()
+    {
+        QTest::addColumn<int>("utility"); // the Utility item, or -1 for the About window
+        QTest::addColumn<bool>("opens");
+        const QList<QPair<const char*, int>> windows = { { "Remove", 0 }, { "Merge", 1 }, { "Split", 2 },
+            { "Extract", 3 }, { "Sort", 4 }, { "Retrieve", 6 }, { "About", -1 } };
+        for (const auto& [name, item] : windows) {
+            QTest::addRow("%s, opened", name) << item << true;
+            QTest::addRow("%s, no opener", name) << item << false;
+        }
+    }
+
+    void f1OpensTheHelpFromEveryWindow()
+    {
+        QFETCH(int, utility);
+        QFETCH(bool, opens);
+        ScriptedPlatform platform;
+        platform.setProgramFolder("/opt/qm dir");
+        if (!opens)
+            platform.failNextOpen("No application is available to open /opt/qm dir/qmk.html.");
+        frmMain window(platform);
+        window.show();
+        QString pressedIn;
+        QStringList openedWhileOpen;
+        whenModalOpens([&](QWidget& modal) {
+            pressedIn = modal.windowTitle();
+            QWidget* target = modal.focusWidget() ? modal.focusWidget() : &modal;
+            QTest::keyClick(target, Qt::Key_F1);
+            openedWhileOpen = platform.openedDocuments();
+        });
+        if (utility < 0)
+            window.mnuHelpItems[2]->trigger();
+        else
+            window.mnuUtilityItems[utility]->trigger();
+        QVERIFY(!pressedIn.isEmpty());
+        QCOMPARE(openedWhileOpen, QStringList({ "/opt/qm dir/qmk.html" }));
+        if (opens) {
+            QVERIFY(platform.boxes().isEmpty());
+        } else {
+            QCOMPARE(platform.boxes().size(), 1);
+            QCOMPARE(
+                platform.boxes()[0].text, QStringLiteral("No application is available to open /opt/qm dir/qmk.html."));
+            QCOMPARE(platform.boxes()[0].style, 48);
+            QCOMPARE(platform.boxes()[0].title, QStringLiteral("Quillmark"));
+        }
+    }
+
+    // A key held down repeats: one help window, not one for each repeat; other keys and F1 with a modifier pass.
+    void f1OpensTheHelpOnceAndLeavesOtherKeys()
+    {
+        ScriptedPlatform platform;
+        frmMain window(platform);
+        window.show();
+        whenModalOpens([&](QWidget& modal) {
+            QTest::keyClick(&modal, Qt::Key_F2);
+            QTest::keyClick(&modal, Qt::Key_F1, Qt::ShiftModifier);
+            QTest::keyPress(&modal, Qt::Key_F1);
+            QKeyEvent repeat(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier, QString(), true);
+            QApplication::sendEvent(&modal, &repeat);
+            QTest::keyRelease(&modal, Qt::Key_F1);
+        });
+        window.mnuUtilityItems[2]->trigger();
+        QCOMPARE(platform.openedDocuments().size(), 1);
+    }
+
     void helpFailureShowsTheSystemText()
     {
         ScriptedPlatform platform;

@@ -8,6 +8,9 @@
 
 #include <QtTest>
 
+#include <algorithm>
+#include <functional>
+
 using namespace quillmark;
 using namespace quillmark::test;
 
@@ -40,7 +43,11 @@ private slots:
             QCOMPARE(control<QPushButton>(window, QStringLiteral("Command1_%1").arg(i))->text(), captions[i]);
         QCOMPARE(control<QPushButton>(window, "Command2_0")->text(), QStringLiteral("&Start"));
         QCOMPARE(control<QPushButton>(window, "Command2_1")->text(), QStringLiteral("&Close"));
-        QCOMPARE(control<QPushButton>(window, "Command1_1")->geometry(), QRect(8, 50, 94, 20));
+        // 120, 750, 1410 x 300 twips, grown about its middle to hold its caption with a margin.
+        QCOMPARE(
+            control<QPushButton>(window, "Command1_1")->geometry().center().x(), QRect(8, 50, 94, 20).center().x());
+        QCOMPARE(control<QPushButton>(window, "Command1_1")->geometry().top(), 50);
+        QCOMPARE(control<QPushButton>(window, "Command1_1")->height(), 20);
         QVERIFY(enabled(window, "Command2_0"));
 
         // Tab order: the three rows, then Start and Close.
@@ -119,6 +126,87 @@ private slots:
         QVERIFY(!QFile::exists(q(dir.file("new"))));
     }
 
+    // Each file button leaves room either side of its caption and stays clear of its text box, at 96 and 192 dpi.
+    void fileButtonsHoldTheirCaptionsWithAMargin_data()
+    {
+        QTest::addColumn<double>("dpi");
+        QTest::newRow("96 dpi") << 96.0;
+        QTest::newRow("192 dpi") << 192.0;
+    }
+
+    void fileButtonsHoldTheirCaptionsWithAMargin()
+    {
+        QFETCH(double, dpi);
+        ScriptedPlatform platform;
+        platform.setScreen({ 2048, 1536 }, dpi);
+        frmRemove window(platform);
+        for (int i = 0; i < 3; ++i) {
+            auto* button = control<QPushButton>(window, QStringLiteral("Command1_%1").arg(i));
+            auto* box = control<QLineEdit>(window, QStringLiteral("txtListFile_%1").arg(i));
+            QString caption = button->text();
+            caption.remove(QLatin1Char('&'));
+            const int captionWidth = button->fontMetrics().horizontalAdvance(caption);
+            QVERIFY2(button->width() >= captionWidth + 12,
+                qPrintable(
+                    QStringLiteral("%1: %2 for a caption of %3").arg(caption).arg(button->width()).arg(captionWidth)));
+            QVERIFY(button->x() >= 0);
+            QVERIFY(button->geometry().right() < box->x());
+        }
+    }
+
+    // The remove list's phase has its own caption and moves the bar; the address list's phase starts again from
+    // the designed caption and an empty bar. Each state is taken as the window's thread handles the next report.
+    void removeListPhaseShowsItsCaptionAndMovesTheBar()
+    {
+        TempDir dir;
+        std::string removeList;
+        for (int i = 0; i < 200000; ++i)
+            removeList += "user" + std::to_string(i) + "@example.com\r\n";
+        ScriptedPlatform platform;
+        frmRemove window(platform);
+        fill(window, "txtListFile_0", q(dir.write("list.txt", "a@x\r\nuser5@example.com\r\n")));
+        fill(window, "txtListFile_1", q(dir.write("remove.txt", removeList)));
+        fill(window, "txtListFile_2", q(dir.file("new.txt")));
+
+        struct State
+        {
+            QString caption;
+            double percent;
+        };
+        QList<State> states;
+        struct Watch : QObject
+        {
+            std::function<void()> take;
+            bool eventFilter(QObject*, QEvent* event) override
+            {
+                if (event->type() == QEvent::MetaCall)
+                    take();
+                return false;
+            }
+        } watch;
+        watch.take = [&] { states.append({ panel(window, 0)->caption(), panel(window, 2)->percent() }); };
+        window.installEventFilter(&watch);
+        click(window, "Command2_0");
+        window.removeEventFilter(&watch);
+
+        QCOMPARE(captions(window), QStringList({ "Removed:  1", "New Address:  1", captions(window)[2] }));
+        QList<double> phase;
+        qsizetype removing = -1;
+        for (qsizetype i = 0; i < states.size(); ++i) {
+            if (states[i].caption == QLatin1String("Reading remove list ....."))
+                phase.append(states[i].percent);
+            else if (states[i].caption == QLatin1String("Removing .....") && !phase.isEmpty() && removing < 0)
+                removing = i;
+        }
+        QVERIFY2(phase.size() > 4, qPrintable(QString::number(phase.size())));
+        QVERIFY(std::is_sorted(phase.begin(), phase.end()));
+        QVERIFY(phase.last() > 50.0);
+        QVERIFY(removing > 0);
+        QCOMPARE(states[removing].percent, 0.0);
+        for (qsizetype i = removing; i < states.size(); ++i)
+            QCOMPARE(states[i].caption, QStringLiteral("Removing ....."));
+    }
+
     void runShowsCountsTimeAndWritesTheNewList()
     {
         TempDir dir;
@@ -152,7 +240,8 @@ private slots:
         fill(window, "txtListFile_2", q(dir.write("new.txt", "old content that must go")));
         click(window, "Command2_0");
         QCOMPARE(captions(window), QStringList({ "Removed:  0", "New Address:  0", "Time: 00:00" }));
-        QCOMPARE(panel(window, 2)->percentUpdates(), 1); // only the reset to 0 at the end
+        // The remove list read and indexed, the reset as the address list's phase starts, the reset at the end.
+        QCOMPARE(panel(window, 2)->percentUpdates(), 2 + 1 + 1);
         QCOMPARE(readFile(dir.file("new.txt")), "");
     }
 
@@ -168,7 +257,9 @@ private slots:
         fill(window, "txtListFile_1", q(dir.write("remove.txt", "")));
         fill(window, "txtListFile_2", q(dir.file("new.txt")));
         click(window, "Command2_0");
-        QCOMPARE(panel(window, 2)->percentUpdates(), 3 + 1); // three during the run, the reset at the end
+        // The empty remove list indexed, the reset as the address list's phase starts, three during that phase, the
+        // reset at the end.
+        QCOMPARE(panel(window, 2)->percentUpdates(), 1 + 1 + 3 + 1);
         QCOMPARE(panel(window, 1)->caption(), QStringLiteral("New Address:  1200"));
     }
 

@@ -472,6 +472,31 @@ private slots:
         click(window, "Command2_2");
         expectOneBox(platform, "No application is registered for this file.", 48);
     }
+
+    // The check-box frame lies inside the option frame: its top edge below that frame's title and border, at 96
+    // and 192 dpi, and clear of the options under it.
+    void checkBoxFrameInsideTheOptionFrame_data()
+    {
+        QTest::addColumn<double>("dpi");
+        QTest::newRow("96 dpi") << 96.0;
+        QTest::newRow("192 dpi") << 192.0;
+    }
+
+    void checkBoxFrameInsideTheOptionFrame()
+    {
+        QFETCH(double, dpi);
+        ScriptedPlatform platform;
+        platform.setScreen({ 2048, 1536 }, dpi);
+        frmRetrieve window(platform);
+        auto* outer = control<QGroupBox>(window, "Frame2");
+        auto* inner = control<QGroupBox>(window, "Frame1");
+        const int inside = outer->contentsRect().top();
+        QVERIFY(inside > 0);
+        QVERIFY2(inner->y() >= inside, qPrintable(QStringLiteral("%1 < %2").arg(inner->y()).arg(inside)));
+        QVERIFY(outer->rect().contains(inner->geometry()));
+        for (int i = 1; i < 5; ++i) // the first option's box reaches under the frame by design; its caption does not
+            QVERIFY2(!inner->geometry().intersects(option(window, i)->geometry()), qPrintable(QString::number(i)));
+    }
 };
 
 QTEST_MAIN(TestFrmRetrieve)

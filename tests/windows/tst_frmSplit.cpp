@@ -7,6 +7,7 @@
 #include "tools/frmSplit.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
@@ -191,6 +192,91 @@ private slots:
         }
         platform.setProgramFolder(q(lists.path()));
         QCOMPARE(window.outputFolder(), q(lists.path()));
+    }
+
+    void systemFolders_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<bool>("system");
+        QTest::newRow("/usr/bin") << "/usr/bin" << true;
+        QTest::newRow("/usr/local/bin") << "/usr/local/bin" << true;
+        QTest::newRow("/usr") << "/usr" << true;
+        QTest::newRow("/opt") << "/opt" << true;
+        QTest::newRow("below /opt") << "/opt/quillmark/bin" << true;
+        QTest::newRow("/bin") << "/bin" << true;
+        QTest::newRow("/sbin") << "/sbin" << true;
+        QTest::newRow("/bin with a trailing slash") << "/bin/" << true;
+        QTest::newRow("dots leading into /usr") << "/home/../usr/bin" << true;
+        QTest::newRow("the root") << "/" << true;
+        QTest::newRow("a home folder") << "/home/ann/quillmark" << false;
+        QTest::newRow("only the same start") << "/optional/bin" << false;
+        QTest::newRow("/usrlocal") << "/usrlocal/bin" << false;
+        QTest::newRow("the temporary folder") << "/tmp/quillmark" << false;
+    }
+
+    void systemFolders()
+    {
+        QFETCH(QString, folder);
+        QFETCH(bool, system);
+        QCOMPARE(isSystemFolder(folder), system);
+    }
+
+    // A folder that leads into a system folder by a link counts as that folder.
+    void linkIntoASystemFolderIsASystemFolder()
+    {
+        TempDir dir;
+        const QString link = q(dir.path()) + "/bin";
+        QVERIFY(QFile::link("/usr/bin", link));
+        QVERIFY(isSystemFolder(link));
+        QVERIFY(!isSystemFolder(q(dir.path())));
+    }
+
+    // A program in a system folder that the user may write (the superuser may write any) never gets the files:
+    // they go to the documents folder, made when the account has none, and the entries name the full path.
+    void systemProgramFolderSendsTheFilesToANewDocumentsFolder()
+    {
+        TempDir home;
+        TempDir lists;
+        const QString documents = q(home.path()) + "/no documents yet/Documents";
+        const QString base = QStringLiteral("QuillmarkSplitCheck");
+        ScriptedPlatform platform;
+        platform.setProgramFolder("/usr/bin");
+        platform.setDocumentsFolder(documents);
+        frmSplit window(platform);
+        QCOMPARE(window.outputFolder(), documents);
+        QVERIFY(!QFileInfo::exists(documents)); // only a run makes it
+        fill(window, "txtInputFile", q(lists.write("list.txt", items(1, 3))));
+        fill(window, "txtFileName", base);
+        fill(window, "txtNumber", "2");
+        click(window, "Command1_1");
+        const QStringList leftInBin = QDir("/usr/bin").entryList({ base + "*" }, QDir::Files);
+        for (const QString& name : leftInBin) // never left behind, even when this check fails
+            QFile::remove("/usr/bin/" + name);
+        QCOMPARE(leftInBin, QStringList());
+        QVERIFY(platform.boxes().isEmpty());
+        QCOMPARE(entries(window),
+            QStringList({ "1 addresses to " + documents + "/" + base + "2.txt",
+                "2 addresses to " + documents + "/" + base + "1.txt" }));
+        QCOMPARE(QDir(documents).entryList(QDir::Files, QDir::Name), QStringList({ base + "1.txt", base + "2.txt" }));
+    }
+
+    // A documents folder that cannot be made fails the run with the system's reason; nothing is written.
+    void documentsFolderThatCannotBeMadeFailsTheRun()
+    {
+        TempDir home;
+        TempDir lists;
+        const std::string blocker = home.write("Documents", "a file where the folder would be");
+        ScriptedPlatform platform;
+        platform.setProgramFolder("/usr/bin");
+        platform.setDocumentsFolder(q(blocker) + "/Split");
+        frmSplit window(platform);
+        fill(window, "txtInputFile", q(lists.write("list.txt", items(1, 3))));
+        click(window, "Command1_1");
+        QCOMPARE(platform.boxes().size(), 1);
+        QVERIFY2(platform.boxes()[0].text.startsWith(q(blocker) + "/Split"), qPrintable(platform.boxes()[0].text));
+        QCOMPARE(platform.boxes()[0].title, QStringLiteral("Extract File"));
+        QCOMPARE(entries(window), QStringList());
+        QCOMPARE(readFile(blocker), "a file where the folder would be");
     }
 
     void numberThatIsNoWholeNumberFailsAndKeepsTheList_data()
