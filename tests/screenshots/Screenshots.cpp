@@ -1,5 +1,8 @@
 // SPDX-License-Identifier: MIT
-// Writes a picture of every window into the folder given as the only argument.
+// Writes a picture of every window, and of the box a Retrieve run ends with, into the folder given as the first
+// argument. Under a window manager the pictures hold the title bars too. The sample lists are written into the
+// folder given as the second argument (example paths for the pictures), or a temporary one. The Split window is
+// shown as an installed program has it: its program in /usr/bin, its files in the documents folder.
 #include "platform/QtPlatform.h"
 #include "retrieve/frmRetrieve.h"
 #include "shell/frmAbout.h"
@@ -18,8 +21,10 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <cstdio>
 #include <functional>
@@ -28,18 +33,45 @@ using namespace quillmark;
 
 namespace {
 
+// The window as the screen shows it, with the frame the window manager gives it; without a window manager (or a
+// screen to take it from) the window alone.
+QPixmap picture(QWidget& window)
+{
+    const QRect frame = window.frameGeometry();
+    if (QScreen* screen = window.screen(); screen && frame != window.geometry()) {
+        const QPixmap shown = screen->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
+        if (!shown.isNull())
+            return shown;
+    }
+    return window.grab();
+}
+
+bool savePicture(QWidget& window, const QString& folder, const QString& name)
+{
+    const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".png");
+    const bool saved = picture(window).save(path);
+    std::fprintf(saved ? stdout : stderr, "%s %s\n", saved ? "wrote" : "could not write", qPrintable(path));
+    return saved;
+}
+
 bool save(QWidget& window, const QString& folder, const QString& name)
 {
     window.show();
+    window.activateWindow();
     if (!QTest::qWaitForWindowExposed(&window, 5000))
         std::fprintf(stderr, "%s was not exposed\n", qPrintable(name));
-    QTest::qWait(200);
-    const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".png");
-    const bool saved = window.grab().save(path);
-    std::fprintf(saved ? stdout : stderr, "%s %s\n", saved ? "wrote" : "could not write", qPrintable(path));
+    QTest::qWait(400); // the window manager's frame and a repaint
+    const bool saved = savePicture(window, folder, name);
     window.hide();
     return saved;
 }
+
+// The program as a package installs it: in a system folder, so Split writes into the documents folder.
+class InstalledPlatform : public QtPlatform
+{
+public:
+    QString programFolder() override { return QStringLiteral("/usr/bin"); }
+};
 
 void writeSample(const QString& path, const QByteArray& bytes)
 {
@@ -53,15 +85,17 @@ void writeSample(const QString& path, const QByteArray& bytes)
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: quillmark_screenshots FOLDER\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: quillmark_screenshots FOLDER [SAMPLES]\n");
         return 2;
     }
     // Absolute: the Sort window moves the working directory to its output folder.
     const QString folder = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
     QDir().mkpath(folder);
-    QtPlatform platform;
-    QTemporaryDir samples;
+    InstalledPlatform platform;
+    QTemporaryDir temporary;
+    const QDir samples(argc > 2 ? QString::fromLocal8Bit(argv[2]) : temporary.path());
+    QDir().mkpath(samples.path());
     bool ok = true;
 
     {
@@ -105,6 +139,8 @@ int main(int argc, char** argv)
         frmSplit window(platform);
         window.txtInputFile->setText(b);
         window.txtNumber->setText(QStringLiteral("10"));
+        window.show();
+        window.Command1[1]->click();
         ok &= save(window, folder, QStringLiteral("frmSplit"));
     }
     {
@@ -132,6 +168,22 @@ int main(int argc, char** argv)
     {
         frmRetrieve window(platform);
         ok &= save(window, folder, QStringLiteral("frmRetrieve"));
+        // A run over comma-separated text, and the box it ends with.
+        window.Option1[3]->setChecked(true);
+        window.txtInputFile->setText(a);
+        window.txtOutputFile->setText(samples.filePath(QStringLiteral("addresses.txt")));
+        window.show();
+        QTest::qWait(200);
+        QTimer::singleShot(600, &window, [&] {
+            if (QWidget* box = QApplication::activeModalWidget()) {
+                ok &= savePicture(*box, folder, QStringLiteral("retrieveDone"));
+                box->close();
+            } else {
+                std::fprintf(stderr, "no box at the end of the count\n");
+                ok = false;
+            }
+        });
+        window.Command2[0]->click();
     }
     return ok ? 0 : 1;
 }
