@@ -48,8 +48,9 @@ struct Batch
 
 constexpr std::size_t kBatchItems = 16384;
 
-// The remove list's phase on the bar: reading it takes the first part, indexing it the rest.
-constexpr double kReadingShare = 10.0;
+// The remove list's phase on the bar: reading it takes the first twentieth (a list read from disk, not from the
+// cache), indexing it the rest.
+constexpr double kReadingShare = 5.0;
 constexpr std::size_t kReadChunk = std::size_t(1) << 22;
 
 // The whole remove list, read a few megabytes at a time with a percentage after each.

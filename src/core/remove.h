@@ -44,7 +44,7 @@ inline constexpr const char* kRemoveErrorTitle = "Remove";
 std::optional<CheckFailure> checkRemove(const RemoveParams& params, const FileLookup& exists);
 
 // The run. Progress: readingRemoveList() as the remove list is read and indexed, with percent() from 0 to 100
-// over that phase (reading it fills the first tenth, indexing it the rest); readingAddressList() as the address
+// over that phase (reading it fills the first twentieth, indexing it the rest); readingAddressList() as the address
 // list is read, and from then on percent() of the address list: on the first item read and whenever the written count
 // has reached the next multiple of 500, before that item is handled. On failure the counts are those reached and the
 // new list keeps what was written. Memory or a thread that cannot be had is a failure like any other: it names the

@@ -87,11 +87,12 @@ template <typename Count> std::unique_ptr<Count[]> bucketStarts(const unsigned c
 } // namespace
 
 namespace {
-// The share of the build each stage ends at. The suffix sort takes most of the time and reports nothing while it
-// runs; the filter and the line table report as they go.
-constexpr double kSortedShare = 0.55;
-constexpr double kBucketsShare = 0.6;
-constexpr double kFilterShare = 0.85;
+// The share of the build each stage ends at, as measured on a list of a million addresses (33 MB): the suffix sort
+// takes about two thirds of the time and reports nothing while it runs; the filter and the line table report as
+// they go.
+constexpr double kSortedShare = 0.65;
+constexpr double kBucketsShare = 0.66;
+constexpr double kFilterShare = 0.94;
 constexpr std::size_t kReportBytes = std::size_t(1) << 22;
 
 void report(const std::function<void(double)>& progress, double fraction)

@@ -176,9 +176,9 @@ TEST(RemoveEngine, RemoveListPhaseMovesTheBarToAHundred)
     ASSERT_GE(phase.size(), 6u); // reading in pieces, the index stages, the filter and line table as they go
     EXPECT_TRUE(std::is_sorted(phase.begin(), phase.end()));
     EXPECT_GT(phase.front(), 0.0);
-    EXPECT_LE(phase.front(), 10.0); // reading is the first tenth
+    EXPECT_LE(phase.front(), 5.0); // reading is the first twentieth
     EXPECT_DOUBLE_EQ(phase.back(), 100.0);
-    EXPECT_GT(std::count_if(phase.begin(), phase.end(), [](double p) { return p > 10.0 && p < 100.0; }), 3);
+    EXPECT_GT(std::count_if(phase.begin(), phase.end(), [](double p) { return p > 5.0 && p < 100.0; }), 3);
     ASSERT_FALSE(recorder.percents.empty());
     EXPECT_LT(recorder.percents.front(), 100.0);
 }
@@ -197,7 +197,7 @@ TEST(RemoveEngine, StopDuringTheIndexEndsTheRun)
         void percent(double value) override
         {
             Recorder::percent(value);
-            if (value > 10.0)
+            if (value > 5.0)
                 source.request_stop();
         }
     } recorder;
