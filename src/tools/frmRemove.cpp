@@ -51,7 +51,7 @@ frmRemove::frmRemove(Platform& platform, QWidget* parent)
     }
     connectStart(
         Command2[0], [this] { return InvalidFile(); }, [this] { StartRemove(); });
-    connect(Command2[1], &QPushButton::clicked, this, &QDialog::accept);
+    connectClose(Command2[1]);
 }
 
 void frmRemove::browse(int index)
@@ -80,9 +80,10 @@ void frmRemove::StartRemove()
         pathBytes(txtListFile[2]->text()) };
     BarProgress bar(SSPanel1[2]);
     const core::RemoveResult result = runInBackground<core::RemoveResult>(
-        bar, [params](core::ProgressSink& progress) { return core::runRemove(params, progress); });
+        bar, [params](const core::RunContext& context) { return core::runRemove(params, context); });
     if (result.error) {
-        showRunError(QString::fromLatin1(core::kRemoveErrorTitle), *result.error);
+        if (!showStopped(*result.error, SSPanel1[2]))
+            showRunError(QString::fromLatin1(core::kRemoveErrorTitle), *result.error);
         return;
     }
 
