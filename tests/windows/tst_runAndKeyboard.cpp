@@ -312,8 +312,8 @@ private slots:
         const std::set<std::string> files = folderEntries(dir.path());
 
         bool stopSeen = false;
-        w->setRunHooks({ [&stopSeen](std::stop_token stop) {
-                            Gate gate; // never released: only the stop lets the run go on
+        Gate gate;
+        w->setRunHooks({ [&](std::stop_token stop) {
                             gate.wait(stop);
                             stopSeen = stop.stop_requested();
                         },
@@ -322,6 +322,8 @@ private slots:
                 requestClose(*w, c.close, by);
                 // Asked once: a second request while the run stops asks nothing.
                 requestClose(*w, c.close, by);
+                // Let go in any case, so that a run that was not stopped ends and fails the test.
+                gate.release();
             } });
         click(*w, c.start);
         QApplication::processEvents();
