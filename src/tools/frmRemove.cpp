@@ -82,7 +82,9 @@ void frmRemove::StartRemove()
     const core::RemoveResult result = runInBackground<core::RemoveResult>(
         bar, [params](const core::RunContext& context) { return core::runRemove(params, context); });
     if (result.error) {
-        if (!showStopped(*result.error, SSPanel1[2]))
+        if (showStopped(*result.error, SSPanel1[2]))
+            SSPanel1[0]->setCaption(QString()); // "Removing ....." no longer holds
+        else
             showRunError(QString::fromLatin1(core::kRemoveErrorTitle), *result.error);
         return;
     }

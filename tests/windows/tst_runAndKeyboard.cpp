@@ -332,6 +332,8 @@ private slots:
         QVERIFY(w->isVisible());
         QCOMPARE(panelCaption(*w, c.timePanel), QStringLiteral("Stopped"));
         QCOMPARE(control<StatusPanel>(*w, c.timePanel)->barStyle(), 0);
+        if (window == "Remove")
+            QCOMPARE(panelCaption(*w, "SSPanel1_0"), QString());
         QCOMPARE(platform.boxes().size(), 1);
         QCOMPARE(platform.boxes().first().text, QStringLiteral("Stop the run?"));
         QCOMPARE(platform.boxes().first().title, c.boxTitle);
