@@ -79,7 +79,7 @@ class ToolWindow : public QDialog
 public:
     ToolWindow(Platform& platform, QWidget* parent, const QString& title, int clientWidth, int clientHeight);
 
-    // True while a run executes; the window cannot be closed then.
+    // True while a run executes; closing the window then asks whether to stop the run instead.
     bool running() const { return m_running; }
 
     // A seam for tests. beforeJob runs on the worker before the engine, with the run's stop token; whileRunning
