@@ -133,8 +133,9 @@ frmRetrieve::frmRetrieve(Platform& platform, QWidget* parent)
     }
     for (int i = 0; i < 2; ++i)
         connect(Command1[i], &QPushButton::clicked, this, [this, i] { Command1_Click(i); });
-    for (int i = 0; i < 3; ++i)
+    for (const int i : { 0, 2 })
         connect(Command2[i], &QPushButton::clicked, this, [this, i] { Command2_Click(i); });
+    connectClose(Command2[1]);
     for (QLineEdit* box : { txtInputFile, txtOutputFile })
         connect(box, &QLineEdit::textChanged, this, [this] { Command2[0]->setEnabled(true); });
 
@@ -174,9 +175,6 @@ void frmRetrieve::Command2_Click(int index)
         startRetrieve();
         break;
     }
-    case 1:
-        accept();
-        break;
     case 2:
         if (platform().isExistingFile(txtOutputFile->text()))
             viewOutputFile();
@@ -203,6 +201,11 @@ void frmRetrieve::viewOutputFile()
     QString error;
     if (!platform().openDocument(path, &error))
         showBox(error, core::kExclamation);
+}
+
+QString frmRetrieve::boxTitle() const
+{
+    return kTitle;
 }
 
 void frmRetrieve::showBox(const QString& text, int style)
@@ -240,15 +243,19 @@ void frmRetrieve::runRetrieve(core::ScanKind kind)
     if (kind != core::ScanKind::mail && kind != core::ScanKind::count)
         beginScan();
     Panels panels(SSPanel1[0], SSPanel1[1]);
-    const auto result = runInBackground<core::ScanResult>(panels, [kind, params](core::ProgressSink& progress) {
+    const auto result = runInBackground<core::ScanResult>(panels, [kind, params](const core::RunContext& context) {
         // The comma scan and the count report rarely enough to pass every report on.
         if (kind == core::ScanKind::comma || kind == core::ScanKind::count)
-            return core::runScan(kind, params, progress);
-        ThinnedPercent thinned(progress);
-        return core::runScan(kind, params, thinned);
+            return core::runScan(kind, params, context);
+        ThinnedPercent thinned(context.progress);
+        return core::runScan(kind, params, core::RunContext(thinned, context.stop));
     });
-    if (result.error)
+    if (result.error) {
+        // A stopped run shows no box; its bar is emptied as at the end of any scan.
+        if (showStopped(*result.error, SSPanel1[0]))
+            return SSPanel1[1]->setPercent(0);
         return failRun(*result.error);
+    }
     const QString caption = QString::fromStdString(core::scanCaption(kind, result.count));
     if (kind != core::ScanKind::count)
         return endScan(caption);

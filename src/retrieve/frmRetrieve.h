@@ -41,6 +41,10 @@ public:
     // "Addresses only": the four scans write only the addresses they find, checked; not for counting.
     QCheckBox* chkAddressesOnly = nullptr;
 
+protected:
+    // The application title, which every box of this window carries.
+    QString boxTitle() const override;
+
 private:
     void Option1_Click(int index);
     void Command1_Click(int index);

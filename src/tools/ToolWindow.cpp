@@ -13,6 +13,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFontMetrics>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -143,6 +145,7 @@ std::vector<std::string> listPaths(const QListWidget* list)
 void ToolWindow::place(QWidget* control, int left, int top, int width, int height)
 {
     placeInTwips(*control, m_platform, left, top, width, height);
+    control->installEventFilter(this);
 }
 
 QPushButton* ToolWindow::makeButton(
@@ -212,10 +215,13 @@ void ToolWindow::connectAdd(QPushButton* add, QListWidget* list, QPushButton* re
 
 void ToolWindow::connectRemoveSelected(QPushButton* remove, QListWidget* list, QPushButton* start)
 {
-    connect(list, &QListWidget::itemClicked, this, [list, remove] {
+    // A click on an entry, or the arrow keys choosing one.
+    const auto enableOnSelection = [list, remove] {
         if (!list->selectedItems().isEmpty())
             remove->setEnabled(true);
-    });
+    };
+    connect(list, &QListWidget::itemClicked, this, enableOnSelection);
+    connect(list, &QListWidget::itemSelectionChanged, this, enableOnSelection);
     connect(remove, &QPushButton::clicked, this, [list, remove, start] {
         const QList<QListWidgetItem*> selected = list->selectedItems();
         if (!selected.isEmpty())
@@ -246,6 +252,12 @@ void ToolWindow::connectStart(
     });
 }
 
+void ToolWindow::connectClose(QPushButton* close)
+{
+    m_close = close;
+    connect(close, &QPushButton::clicked, this, &ToolWindow::closeOrAskStop);
+}
+
 core::FileLookup ToolWindow::fileLookup()
 {
     return [this](const std::string& path) { return m_platform.isExistingFile(pathText(path)); };
@@ -264,6 +276,16 @@ void ToolWindow::showRunError(const QString& title, const core::RunError& error)
     m_platform.messageBox(this, pathText(error.message()), core::kExclamation, title);
 }
 
+bool ToolWindow::showStopped(const core::RunError& error, StatusPanel* panel)
+{
+    if (error.code != core::ToolError::stopped)
+        return false;
+    panel->setPercent(0);
+    panel->setBarStyle(0);
+    panel->setCaption(QStringLiteral("Stopped"));
+    return true;
+}
+
 void ToolWindow::takeStartTime()
 {
     const QDateTime now = m_platform.now();
@@ -277,10 +299,62 @@ QString ToolWindow::elapsedText()
     return QString::fromStdString(core::elapsedText(m_startTime.secsTo(wholeNow)));
 }
 
+void ToolWindow::beginRun(std::stop_source& stop)
+{
+    m_running = true;
+    m_stop = &stop;
+    m_focus = focusWidget();
+    m_frozen.clear();
+    // The window's own controls; those inside a frame follow their frame. Labels and panels take no input and
+    // keep their looks.
+    for (QWidget* control : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (control == m_close || qobject_cast<QLabel*>(control) || qobject_cast<StatusPanel*>(control))
+            continue;
+        m_frozen.emplace_back(control, !control->testAttribute(Qt::WA_ForceDisabled));
+        control->setEnabled(false);
+    }
+    if (m_close && m_close->isVisible())
+        m_close->setFocus();
+}
+
+void ToolWindow::endRun()
+{
+    for (const auto& [control, wasEnabled] : m_frozen) {
+        if (control)
+            control->setEnabled(wasEnabled);
+    }
+    m_frozen.clear();
+    if (m_focus && m_focus->isEnabled())
+        m_focus->setFocus();
+    m_focus = nullptr;
+    m_stop = nullptr;
+    m_running = false;
+}
+
+void ToolWindow::askStop()
+{
+    if (!m_stop || m_stop->stop_requested())
+        return;
+    const int answer
+        = m_platform.messageBox(this, QStringLiteral("Stop the run?"), core::kYesNo | core::kQuestion, boxTitle());
+    // The run may have ended while the box was open; then there is nothing left to stop.
+    if (answer == core::kAnswerYes && m_stop)
+        m_stop->request_stop();
+}
+
+void ToolWindow::closeOrAskStop()
+{
+    if (m_running)
+        askStop();
+    else
+        accept();
+}
+
 void ToolWindow::closeEvent(QCloseEvent* event)
 {
     if (m_running) {
         event->ignore();
+        askStop();
         return;
     }
     QDialog::closeEvent(event);
@@ -288,8 +362,46 @@ void ToolWindow::closeEvent(QCloseEvent* event)
 
 void ToolWindow::reject()
 {
-    if (!m_running)
+    if (m_running)
+        askStop();
+    else
         QDialog::reject();
+}
+
+namespace {
+bool isAccessKeyOf(const QKeyEvent& key, const QWidget& window)
+{
+    const Qt::KeyboardModifiers modifiers = key.modifiers();
+    if (!(modifiers & Qt::AltModifier) || (modifiers & (Qt::ControlModifier | Qt::MetaModifier)))
+        return false;
+    const QKeySequence pressed(QKeyCombination(Qt::AltModifier, Qt::Key(key.key())));
+    const QList<QAbstractButton*> buttons = window.findChildren<QAbstractButton*>();
+    return std::any_of(buttons.begin(), buttons.end(),
+        [&pressed](const QAbstractButton* button) { return QKeySequence::mnemonic(button->text()) == pressed; });
+}
+} // namespace
+
+bool ToolWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    // Close's access key during a run asks at once: the button's own delayed click could land after the run.
+    if (event->type() == QEvent::Shortcut && watched == m_close && m_running) {
+        askStop();
+        return true;
+    }
+    if (event->type() != QEvent::KeyPress)
+        return QDialog::eventFilter(watched, event);
+    const auto& key = *static_cast<QKeyEvent*>(event);
+    // An enabled button's access key has pressed it before the key reaches a control; what arrives here is the
+    // access key of a disabled button, which does nothing.
+    if (isAccessKeyOf(key, *this))
+        return true;
+    auto* button = qobject_cast<QPushButton*>(watched);
+    const bool enter = key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter;
+    if (button && enter && (key.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && button->isEnabled()) {
+        button->click();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 } // namespace quillmark

@@ -18,6 +18,7 @@
 #include <exception>
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <utility>
@@ -69,15 +70,26 @@ template <class Params> Params listParams(const QListWidget* list, const QString
 
 // The frame every tool window shares: a fixed-size modal window laid out in twips, centred when it loads, with a
 // file dialog CommonDialog1, status panels, the check and error boxes, the elapsed-time clock, and runs that
-// execute on a worker thread while the window repaints but takes no input.
+// execute on a worker thread while the window repaints. During a run every control but Close is disabled, so input
+// made then is dropped rather than acted on later; Close, the title bar's close button and Escape ask whether to
+// stop the run instead of closing the window.
 class ToolWindow : public QDialog
 {
     Q_OBJECT
 public:
     ToolWindow(Platform& platform, QWidget* parent, const QString& title, int clientWidth, int clientHeight);
 
-    // True while a run executes; the window cannot be closed then.
+    // True while a run executes; closing the window then asks whether to stop the run instead.
     bool running() const { return m_running; }
+
+    // A seam for tests. beforeJob runs on the worker before the engine, with the run's stop token; whileRunning
+    // runs once on the window's thread while the run is in progress (queued when the run begins).
+    struct RunHooks
+    {
+        std::function<void(std::stop_token)> beforeJob;
+        std::function<void()> whileRunning;
+    };
+    void setRunHooks(RunHooks hooks) { m_hooks = std::move(hooks); }
 
 protected:
     Platform& platform() { return m_platform; }
@@ -121,6 +133,8 @@ protected:
     void connectFileButtons(const FileButtons& buttons, QPushButton* start = nullptr);
     // Start runs the window's check, and when it passes disables itself (until something brings it back) and runs.
     void connectStart(QPushButton* start, const std::function<bool()>& invalid, const std::function<void()>& run);
+    // Close closes the window; during a run it is the one control left enabled, and asks whether to stop the run.
+    void connectClose(QPushButton* close);
 
     // The checks' file lookup: the path names an existing ordinary file, as the platform sees it.
     core::FileLookup fileLookup();
@@ -128,27 +142,49 @@ protected:
     bool showCheckFailure(const std::optional<core::CheckFailure>& failure);
     // The run's error box: the system's description under the tool's error title, exclamation icon.
     void showRunError(const QString& title, const core::RunError& error);
+    // A run the user stopped: panel, the one that shows the time at the end of a run, says "Stopped" (its bar, if
+    // it has one, cleared). Returns whether error was a stop, so that the window shows no error box for it.
+    static bool showStopped(const core::RunError& error, StatusPanel* panel);
+    // The title of the box that asks whether to stop a run: the title this window's boxes carry.
+    virtual QString boxTitle() const { return windowTitle(); }
 
     // The start of a run, for the elapsed time; elapsedText() is "nn:ss" since then.
     void takeStartTime();
     QString elapsedText();
 
-    // Runs job on a worker thread. Progress calls from the job reach ui on this thread, in order, while the
-    // window repaints; user input waits until the job has ended. Exceptions from the job are rethrown here.
+    // Runs job on a worker thread with a context whose progress reaches ui on this thread, in order, and whose
+    // stop token is set when the user answers Yes to "Stop the run?". The window repaints meanwhile; its controls
+    // but Close are disabled, so input made during the run is dropped. Exceptions from the job are rethrown here.
     template <class Result>
-    Result runInBackground(core::ProgressSink& ui, std::function<Result(core::ProgressSink&)> job);
+    Result runInBackground(core::ProgressSink& ui, std::function<Result(const core::RunContext&)> job);
 
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
+    // Alt with the access key of a button never types into a text box, whether the button is enabled or not;
+    // Enter and keypad Enter press the focused button, as Space does.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     CommonDialog* CommonDialog1 = nullptr;
 
 private:
     class Relay;
 
+    // The start and end of a run: the controls disabled and brought back, the stop source the Stop box sets.
+    void beginRun(std::stop_source& stop);
+    void endRun();
+    // Asks "Stop the run?" and, on Yes, asks the run to stop.
+    void askStop();
+    void closeOrAskStop();
+
     Platform& m_platform;
     QDateTime m_startTime;
     bool m_running = false;
+    std::stop_source* m_stop = nullptr;
+    QPushButton* m_close = nullptr;
+    RunHooks m_hooks;
+    // The controls a run disabled, with whether each was enabled on its own before; the control that had focus.
+    std::vector<std::pair<QPointer<QWidget>, bool>> m_frozen;
+    QPointer<QWidget> m_focus;
 };
 
 // Forwards an engine's progress from the worker thread to a sink on the window's thread.
@@ -194,16 +230,19 @@ private:
 };
 
 template <class Result>
-Result ToolWindow::runInBackground(core::ProgressSink& ui, std::function<Result(core::ProgressSink&)> job)
+Result ToolWindow::runInBackground(core::ProgressSink& ui, std::function<Result(const core::RunContext&)> job)
 {
     Relay relay(this, ui);
     QEventLoop loop;
     std::optional<Result> result;
     std::exception_ptr failure;
-    m_running = true;
+    std::stop_source stop;
+    const core::RunContext context(relay, stop.get_token());
     const auto work = [&] {
         try {
-            result.emplace(job(relay));
+            if (m_hooks.beforeJob)
+                m_hooks.beforeJob(context.stop);
+            result.emplace(job(context));
         } catch (...) {
             failure = std::current_exception();
         }
@@ -211,6 +250,9 @@ Result ToolWindow::runInBackground(core::ProgressSink& ui, std::function<Result(
         QMetaObject::invokeMethod(
             &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
     };
+    beginRun(stop);
+    if (m_hooks.whileRunning)
+        QMetaObject::invokeMethod(this, m_hooks.whileRunning, Qt::QueuedConnection);
     std::optional<std::thread> worker;
     try {
         worker.emplace(work);
@@ -218,10 +260,10 @@ Result ToolWindow::runInBackground(core::ProgressSink& ui, std::function<Result(
         // No thread to be had: the run goes on here, with the window still until it ends.
         work();
     }
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    loop.exec();
     if (worker)
         worker->join();
-    m_running = false;
+    endRun();
     if (failure)
         std::rethrow_exception(failure);
     return std::move(*result);

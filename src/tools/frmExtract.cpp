@@ -58,7 +58,7 @@ frmExtract::frmExtract(Platform& platform, QWidget* parent)
     connectFileButtons({ Command1[0], txtExtractFile, Command1[1], lstExtractFiles, Command1[2] }, Command2[0]);
     connectStart(
         Command2[0], [this] { return InvalidFile(); }, [this] { StartExtract(); });
-    connect(Command2[1], &QPushButton::clicked, this, &QDialog::accept);
+    connectClose(Command2[1]);
 }
 
 bool frmExtract::InvalidFile()
@@ -78,9 +78,10 @@ void frmExtract::StartExtract()
     params.unExtract = !optExtract[0]->isChecked();
     core::ProgressSink noDisplay;
     const core::ExtractResult result = runInBackground<core::ExtractResult>(
-        noDisplay, [params](core::ProgressSink& progress) { return core::runExtract(params, progress); });
+        noDisplay, [params](const core::RunContext& context) { return core::runExtract(params, context); });
     if (result.error) {
-        showRunError(QString::fromLatin1(core::kExtractErrorTitle), *result.error);
+        if (!showStopped(*result.error, SSPanel1[0]))
+            showRunError(QString::fromLatin1(core::kExtractErrorTitle), *result.error);
         return;
     }
     const QString total

@@ -34,7 +34,7 @@ frmMerge::frmMerge(Platform& platform, QWidget* parent)
     connect(txtMergeFile, &QLineEdit::textChanged, this, [this] { Command2[0]->setEnabled(true); });
     connectStart(
         Command2[0], [this] { return InvalidFile(); }, [this] { StartMerge(); });
-    connect(Command2[1], &QPushButton::clicked, this, &QDialog::accept);
+    connectClose(Command2[1]);
 }
 
 bool frmMerge::InvalidFile()
@@ -50,9 +50,10 @@ void frmMerge::StartMerge()
     const auto params = listParams<core::MergeParams>(lstMergeFiles, txtMergeFile->text());
     core::ProgressSink noBar;
     const core::MergeResult result = runInBackground<core::MergeResult>(
-        noBar, [params](core::ProgressSink& progress) { return core::runMerge(params, progress); });
+        noBar, [params](const core::RunContext& context) { return core::runMerge(params, context); });
     if (result.error) {
-        showRunError(QString::fromLatin1(core::kMergeErrorTitle), *result.error);
+        if (!showStopped(*result.error, SSPanel1))
+            showRunError(QString::fromLatin1(core::kMergeErrorTitle), *result.error);
         return;
     }
     SSPanel1->setCaption(QStringLiteral("Merge file done. Time: ") + elapsedText());

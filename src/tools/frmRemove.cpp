@@ -65,7 +65,7 @@ frmRemove::frmRemove(Platform& platform, QWidget* parent)
     }
     connectStart(
         Command2[0], [this] { return InvalidFile(); }, [this] { StartRemove(); });
-    connect(Command2[1], &QPushButton::clicked, this, &QDialog::accept);
+    connectClose(Command2[1]);
 }
 
 void frmRemove::browse(int index)
@@ -94,9 +94,12 @@ void frmRemove::StartRemove()
         pathBytes(txtListFile[2]->text()) };
     RemoveProgress bar(SSPanel1);
     const core::RemoveResult result = runInBackground<core::RemoveResult>(
-        bar, [params](core::ProgressSink& progress) { return core::runRemove(params, progress); });
+        bar, [params](const core::RunContext& context) { return core::runRemove(params, context); });
     if (result.error) {
-        showRunError(QString::fromLatin1(core::kRemoveErrorTitle), *result.error);
+        if (showStopped(*result.error, SSPanel1[2]))
+            SSPanel1[0]->setCaption(QString()); // "Removing ....." no longer holds
+        else
+            showRunError(QString::fromLatin1(core::kRemoveErrorTitle), *result.error);
         return;
     }
 

@@ -52,10 +52,13 @@ frmSort::frmSort(Platform& platform, QWidget* parent)
 
     connectBrowse(Command1[0], txtSortFile, Command2[0]);
     connectAdd(Command1[1], lstSortFiles, Command1[2], Command2[0]);
-    connect(lstSortFiles, &QListWidget::itemClicked, this, [this] {
+    // A click on an entry, or the arrow keys choosing one.
+    const auto enableRemove = [this] {
         if (lstSortFiles->currentRow() >= 0)
             Command1[2]->setEnabled(true);
-    });
+    };
+    connect(lstSortFiles, &QListWidget::itemClicked, this, enableRemove);
+    connect(lstSortFiles, &QListWidget::currentRowChanged, this, enableRemove);
     connect(Command1[2], &QPushButton::clicked, this, &frmSort::remove);
     connectStart(
         Command2[0], [this] { return InvalidFile(); },
@@ -63,7 +66,7 @@ frmSort::frmSort(Platform& platform, QWidget* parent)
             if (setTempFiles())
                 StartSort();
         });
-    connect(Command2[1], &QPushButton::clicked, this, &QDialog::accept);
+    connectClose(Command2[1]);
 }
 
 // Unlike Merge and Extract, Sort takes the current entry, and only while it is selected, and leaves the list's
@@ -111,9 +114,10 @@ void frmSort::StartSort()
     params.memoryBudget = m_memoryBudget;
     CaptionProgress captions(SSPanel1[0]);
     const core::SortResult result = runInBackground<core::SortResult>(
-        captions, [params](core::ProgressSink& progress) { return core::runSort(params, progress); });
+        captions, [params](const core::RunContext& context) { return core::runSort(params, context); });
     if (result.error) {
-        showRunError(QString::fromLatin1(core::kSortErrorTitle), *result.error);
+        if (!showStopped(*result.error, SSPanel1[0]))
+            showRunError(QString::fromLatin1(core::kSortErrorTitle), *result.error);
         return;
     }
     SSPanel1[0]->setCaption(QStringLiteral("Sort file done. Time: ") + elapsedText());

@@ -58,7 +58,7 @@ frmSplit::frmSplit(Platform& platform, QWidget* parent)
         connect(box, &QLineEdit::textChanged, this, [this] { Command1[1]->setEnabled(true); });
     connectStart(
         Command1[1], [this] { return InvalidFile(); }, [this] { StartSplit(); });
-    connect(Command1[2], &QPushButton::clicked, this, &QDialog::accept);
+    connectClose(Command1[2]);
 }
 
 bool isSystemFolder(const QString& folder)
@@ -157,12 +157,14 @@ void frmSplit::StartSplit()
     core::SplitParams params = splitParams(*txtInputFile, *txtFileName, folder);
     params.limit = *limit.limit;
     core::ProgressSink noDisplay;
-    const core::SplitResult result = runInBackground<core::SplitResult>(noDisplay, [this, params](core::ProgressSink&) {
-        EntryRelay relay(this, [this](const QString& entry) { addSorted(entry); });
-        return core::runSplit(params, relay);
-    });
+    const core::SplitResult result
+        = runInBackground<core::SplitResult>(noDisplay, [this, params](const core::RunContext& context) {
+              EntryRelay relay(this, [this](const QString& entry) { addSorted(entry); });
+              return core::runSplit(params, core::RunContext(relay, context.stop));
+          });
     if (result.error) {
-        showRunError(QString::fromLatin1(core::kSplitErrorTitle), *result.error);
+        if (!showStopped(*result.error, SSPanel1[0]))
+            showRunError(QString::fromLatin1(core::kSplitErrorTitle), *result.error);
         return;
     }
     SSPanel1[0]->setCaption(QStringLiteral("Extract file done. Time: ") + elapsedText());
