@@ -585,6 +585,13 @@ bool isValidAddress(std::string_view address)
     return domain.front() == '[' ? isAddressLiteral(domain) : isDomainName(domain);
 }
 
+std::string_view addressDomain(std::string_view validAddress)
+{
+    const std::size_t at = !validAddress.empty() && validAddress.front() == '"' ? quotedStringLength(validAddress)
+                                                                                : validAddress.find('@');
+    return at < validAddress.size() ? validAddress.substr(at + 1) : std::string_view {};
+}
+
 void appendValidAddresses(std::string_view text, std::vector<std::string>& out)
 {
     AddressReader reader;

@@ -44,6 +44,10 @@ void parseAddressList(std::string_view text, std::vector<std::string>& out);
 //  - the whole address is at most 254 bytes.
 bool isValidAddress(std::string_view address);
 
+// The domain of an address that passes isValidAddress: what follows the "@" that ends the local part (a quoted
+// local part may hold "@" itself, a domain literal too).
+std::string_view addressDomain(std::string_view validAddress);
+
 // parseAddressList, keeping only the addresses that pass isValidAddress. Appends to out.
 void appendValidAddresses(std::string_view text, std::vector<std::string>& out);
 

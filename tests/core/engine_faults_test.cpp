@@ -12,6 +12,7 @@
 #include "core/sort_tool.h"
 #include "core/sorter.h"
 #include "core/split.h"
+#include "core/statistics.h"
 #include "support/Faults.h"
 #include "support/TempDir.h"
 
@@ -82,6 +83,10 @@ const Engine kEngines[] = {
             return runHtmlScan({ in, dir + "/new.txt" }).error;
         } },
     { "count", [](const std::string& in, const std::string&) { return runAddressCount({ in }).error; } },
+    { "statistics",
+        [](const std::string& in, const std::string& dir) {
+            return runStatistics({ { in }, dir + "/new.txt", dir + "/valid.txt", dir + "/invalid.txt" }).error;
+        } },
 };
 
 TEST(EngineFaults, InputGoneOrAFolderFailsWithTheSystemsTextAndClosesEverything)

@@ -8,6 +8,7 @@
 #include "core/sort_tool.h"
 #include "core/sorter.h"
 #include "core/split.h"
+#include "core/statistics.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -108,6 +109,10 @@ const StopCase kCases[] = {
     { "count", nullptr,
         [](const std::string& in, const std::string&, const RunContext& context) {
             return runScan(ScanKind::count, { .inputPath = in }, context).error;
+        } },
+    { "statistics", "new.txt",
+        [](const std::string& in, const std::string& dir, const RunContext& context) {
+            return runStatistics({ { in }, dir + "/new.txt", dir + "/valid.txt", dir + "/invalid.txt" }, context).error;
         } },
 };
 
