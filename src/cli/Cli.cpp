@@ -34,6 +34,8 @@ const Entry kCommands[] = {
     { "retrieve", "Collect addresses from a mail folder, an HTML page, text in <...> or comma-separated text",
         setupRetrieve },
     { "count", "Count the addresses of a list", setupCount },
+    { "stats", "Count the valid, invalid and repeated addresses of lists and the addresses at each domain",
+        setupStats },
 };
 
 Runner setUp(const Entry& entry, CLI::App& app)

@@ -150,6 +150,7 @@ Runner setupSplit(Options& options);
 Runner setupSort(Options& options);
 Runner setupRetrieve(Options& options);
 Runner setupCount(Options& options);
+Runner setupStats(Options& options);
 
 // Runs the command line in-process: parses argv, runs the chosen subcommand and returns the exit status.
 int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err, bool terminal);

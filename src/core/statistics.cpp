@@ -32,7 +32,7 @@ std::optional<CheckFailure> checkStatistics(const StatisticsParams& params, cons
         for (std::size_t j = i + 1; j < 3; ++j) {
             if (!outputs[i]->empty() && *outputs[i] == *outputs[j])
                 return CheckFailure { "The report and the lists need a file each: \r" + *outputs[i], kExclamation,
-                    kStatisticsTitle, *outputs[i] };
+                    kStatisticsTitle };
         }
     }
     return std::nullopt;
