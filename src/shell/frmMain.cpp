@@ -12,6 +12,7 @@
 #include "tools/frmRemove.h"
 #include "tools/frmSort.h"
 #include "tools/frmSplit.h"
+#include "tools/frmStatistics.h"
 
 #include <QAction>
 #include <QApplication>
@@ -26,8 +27,8 @@
 namespace quillmark {
 
 namespace {
-const char* const kUtilityCaptions[]
-    = { "&Remove", "&Merge", "S&plit", "&Extract", "&Sort and De-duplicate", "-", "Misce&llaneous Retrieve" };
+const char* const kUtilityCaptions[] = { "&Remove", "&Merge", "S&plit", "&Extract", "&Sort and De-duplicate", "-",
+    "Misce&llaneous Retrieve", "Statis&tics" };
 const char* const kHelpCaptions[] = { "&Contents", "-", "&About Quillmark" };
 constexpr const char* kHelpFileName = "qmk.html";
 
@@ -143,6 +144,8 @@ std::unique_ptr<QDialog> frmMain::makeUtility(int index)
     }
     case 6:
         return std::make_unique<frmRetrieve>(m_platform, this);
+    case 7:
+        return std::make_unique<frmStatistics>(m_platform, this);
     default:
         return nullptr; // the separator
     }

@@ -36,7 +36,7 @@ public:
     QMenu* mnuUtility = nullptr;
     QMenu* mnuHelp = nullptr;
     std::array<QAction*, 1> mnuFileItems {};
-    std::array<QAction*, 7> mnuUtilityItems {};
+    std::array<QAction*, 8> mnuUtilityItems {};
     std::array<QAction*, 3> mnuHelpItems {};
 
 protected:

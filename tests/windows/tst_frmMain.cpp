@@ -39,7 +39,7 @@ private slots:
         QCOMPARE(captions(window.mnuFile), QStringList({ "&Exit" }));
         QCOMPARE(captions(window.mnuUtility),
             QStringList({ "&Remove", "&Merge", "S&plit", "&Extract", "&Sort and De-duplicate", "-",
-                "Misce&llaneous Retrieve" }));
+                "Misce&llaneous Retrieve", "Statis&tics" }));
         QCOMPARE(captions(window.mnuHelp), QStringList({ "&Contents", "-", "&About Quillmark" }));
         QCOMPARE(window.mnuUtilityItems[6]->objectName(), QStringLiteral("mnuUtilityItems_6"));
         QCOMPARE(window.mnuHelpItems[0]->shortcut(), QKeySequence(QKeySequence::HelpContents));
@@ -86,7 +86,7 @@ private slots:
         QTest::addColumn<int>("utility"); // the Utility item, or -1 for the About window
         QTest::addColumn<bool>("opens");
         const QList<QPair<const char*, int>> windows = { { "Remove", 0 }, { "Merge", 1 }, { "Split", 2 },
-            { "Extract", 3 }, { "Sort", 4 }, { "Retrieve", 6 }, { "About", -1 } };
+            { "Extract", 3 }, { "Sort", 4 }, { "Retrieve", 6 }, { "Statistics", 7 }, { "About", -1 } };
         for (const auto& [name, item] : windows) {
             QTest::addRow("%s, opened", name) << item << true;
             QTest::addRow("%s, no opener", name) << item << false;
@@ -236,6 +236,7 @@ private slots:
         QTest::newRow("Extract") << 3 << "Extract Address ";
         QTest::newRow("Sort") << 4 << "Sort and De-duplicate Addresses";
         QTest::newRow("Retrieve") << 6 << "Retrieve Email Address";
+        QTest::newRow("Statistics") << 7 << "List Statistics";
     }
 
     void everyUtilityItemOpensItsWindowModally()
