@@ -12,6 +12,7 @@
 #include "tools/frmRemove.h"
 #include "tools/frmSort.h"
 #include "tools/frmSplit.h"
+#include "tools/frmStatistics.h"
 
 #include <QApplication>
 #include <QDir>
@@ -164,6 +165,28 @@ int main(int argc, char** argv)
         window.Command2[0]->click();
         ok &= save(window, folder, QStringLiteral("frmSort"));
         QDir::setCurrent(before);
+    }
+    {
+        // A list of a few domains, some addresses repeated in another letter case and a few items no address.
+        const QString list = samples.filePath(QStringLiteral("subscribers.txt"));
+        QByteArray subscribers;
+        const char* const domains[] = { "example.com", "example.org", "mail.example.net", "example.de", "example.fr",
+            "post.example.co.uk", "example.it" };
+        for (int i = 0; i < 140; ++i) {
+            const QByteArray domain = domains[(i * i) % 29 % 7];
+            subscribers
+                += "user" + QByteArray::number(i % 120) + "@" + (i % 17 == 0 ? domain.toUpper() : domain) + "\r\n";
+            if (i % 23 == 0)
+                subscribers += "no address here\r\n";
+        }
+        writeSample(list, subscribers);
+        frmStatistics window(platform);
+        window.lstStatFiles->addItem(list);
+        window.lstStatFiles->addItem(a);
+        window.txtOutput[0]->setText(samples.filePath(QStringLiteral("subscribers-report.txt")));
+        window.show();
+        window.Command2[0]->click();
+        ok &= save(window, folder, QStringLiteral("frmStatistics"));
     }
     {
         frmRetrieve window(platform);
