@@ -8,8 +8,9 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <sys/mman.h>
 #include <sys/stat.h>
-#include <unordered_map>
+#include <utility>
 
 namespace quillmark::core {
 
@@ -53,45 +54,114 @@ std::uint64_t finalMix(std::uint64_t h)
     return h;
 }
 
+// Eight bytes with their ASCII capitals in lower case; other bytes, UTF-8 ones among them, unchanged.
+std::uint64_t lowerWord(std::uint64_t word)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101ULL;
+    const std::uint64_t low7 = word & (0x7F * ones);
+    const std::uint64_t atLeastA = low7 + (0x80 - 'A') * ones; // high bit set where the byte is 'A' or above
+    const std::uint64_t aboveZ = low7 + (0x80 - 'Z' - 1) * ones; // high bit set where it is above 'Z'
+    const std::uint64_t capital = atLeastA & ~aboveZ & ~word & (0x80 * ones);
+    return word | (capital >> 2);
+}
+
 // A 64-bit hash of text with its ASCII letters in lower case, eight bytes at a time.
 std::uint64_t lowerCaseHash(std::string_view text)
 {
     std::uint64_t h = finalMix(text.size() ^ kMultiplier2);
-    std::size_t i = 0;
-    char chunk[8];
-    while (i < text.size()) {
-        const std::size_t n = std::min<std::size_t>(8, text.size() - i);
-        for (std::size_t k = 0; k < 8; ++k)
-            chunk[k] = k < n ? asciiLower(text[i + k]) : '\0';
-        std::uint64_t word;
-        std::memcpy(&word, chunk, 8);
-        h ^= word * kMultiplier1;
+    const auto mix = [&h](std::uint64_t word) {
+        h ^= lowerWord(word) * kMultiplier1;
         h = ((h << 31) | (h >> 33)) * kMultiplier2;
-        i += n;
+    };
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        mix(word);
+    }
+    if (i < text.size()) {
+        std::uint64_t word = 0;
+        for (std::size_t k = 0; i + k < text.size(); ++k)
+            word |= std::uint64_t { static_cast<unsigned char>(text[i + k]) } << (8 * k);
+        mix(word);
     }
     return finalMix(h);
 }
 
+// Zeroed 64-bit slots in memory of their own, on huge pages where the system gives them on request: a table of
+// millions of slots is reached at random, and small pages would cost a page-table walk for most lookups.
+class Slots
+{
+public:
+    explicit Slots(std::size_t count)
+        : m_bytes(count * sizeof(std::uint64_t))
+    {
+        void* memory = ::mmap(nullptr, m_bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (memory == MAP_FAILED)
+            throw std::bad_alloc();
+        if (m_bytes >= (std::size_t { 4 } << 20))
+            ::madvise(memory, m_bytes, MADV_HUGEPAGE);
+        m_data = static_cast<std::uint64_t*>(memory);
+    }
+    ~Slots()
+    {
+        if (m_data)
+            ::munmap(m_data, m_bytes);
+    }
+    Slots(Slots&& other) noexcept
+        : m_data(std::exchange(other.m_data, nullptr))
+        , m_bytes(other.m_bytes)
+    {
+    }
+    Slots& operator=(Slots&& other) noexcept
+    {
+        std::swap(m_data, other.m_data);
+        std::swap(m_bytes, other.m_bytes);
+        return *this;
+    }
+    std::uint64_t* data() const { return m_data; }
+
+private:
+    std::uint64_t* m_data = nullptr;
+    std::size_t m_bytes = 0;
+};
+
 // The set of the distinct addresses' hashes: an open table of 64-bit slots with linear probing, at most 80 per
-// cent full, doubled when it would be fuller. 0 marks a free slot, so a hash of 0 is taken as 1.
+// cent full, doubled when it would be fuller. 0 marks a free slot, so a hash of 0 is taken as 1. A hash waits in a
+// short queue, its slot fetched ahead, before it goes in: lookups of a large table then overlap instead of each
+// waiting for memory in turn. size() is right once flush() has run.
 class HashSet
 {
 public:
-    // True when hash was not in the set yet.
-    bool insert(std::uint64_t hash)
+    void add(std::uint64_t hash)
     {
         if (hash == 0)
             hash = 1;
-        if ((m_size + 1) * 5 > m_capacity * 4)
-            grow();
-        if (!place(m_slots.get(), m_capacity, hash))
-            return false;
-        ++m_size;
-        return true;
+        __builtin_prefetch(m_slots.data() + (static_cast<std::size_t>(hash) & (m_capacity - 1)));
+        std::uint64_t& waiting = m_queue[m_next++ % kQueue];
+        if (m_next > kQueue)
+            insert(waiting);
+        waiting = hash;
+    }
+    void flush()
+    {
+        const std::size_t waiting = std::min(m_next, kQueue);
+        for (std::size_t k = 0; k < waiting; ++k)
+            insert(m_queue[(m_next - waiting + k) % kQueue]);
+        m_next = 0;
     }
     std::int64_t size() const { return static_cast<std::int64_t>(m_size); }
 
 private:
+    static constexpr std::size_t kQueue = 16;
+
+    void insert(std::uint64_t hash)
+    {
+        if ((m_size + 1) * 5 > m_capacity * 4)
+            grow();
+        if (place(m_slots.data(), m_capacity, hash))
+            ++m_size;
+    }
     static bool place(std::uint64_t* slots, std::size_t capacity, std::uint64_t hash)
     {
         std::size_t i = static_cast<std::size_t>(hash) & (capacity - 1);
@@ -107,19 +177,93 @@ private:
     }
     void grow()
     {
-        const std::size_t capacity = m_capacity == 0 ? 1024 : m_capacity * 2;
-        auto slots = std::make_unique<std::uint64_t[]>(capacity);
+        const std::size_t capacity = m_capacity * 2;
+        Slots slots(capacity);
         for (std::size_t i = 0; i < m_capacity; ++i) {
-            if (m_slots[i] != 0)
-                place(slots.get(), capacity, m_slots[i]);
+            if (m_slots.data()[i] != 0)
+                place(slots.data(), capacity, m_slots.data()[i]);
         }
         m_slots = std::move(slots);
         m_capacity = capacity;
     }
 
-    std::unique_ptr<std::uint64_t[]> m_slots;
-    std::size_t m_capacity = 0;
+    std::size_t m_capacity = 1024;
+    Slots m_slots { m_capacity };
     std::size_t m_size = 0;
+    std::uint64_t m_queue[kQueue] = {};
+    std::size_t m_next = 0;
+};
+
+// The domains and their counts: an open table of (hash, index) over the domains in lower case, found by hash first.
+class DomainTable
+{
+public:
+    void add(std::string_view domain)
+    {
+        const std::uint64_t hash = lowerCaseHash(domain);
+        if ((m_domains.size() + 1) * 2 > m_slots.size())
+            grow();
+        std::size_t i = static_cast<std::size_t>(hash) & (m_slots.size() - 1);
+        for (;; i = (i + 1) & (m_slots.size() - 1)) {
+            Slot& slot = m_slots[i];
+            if (slot.count == 0) {
+                slot = { hash, static_cast<std::uint32_t>(m_domains.size()), 1 };
+                m_domains.emplace_back(domain);
+                for (char& c : m_domains.back())
+                    c = asciiLower(c);
+                return;
+            }
+            if (slot.hash == hash && sameLowered(m_domains[slot.index], domain)) {
+                ++slot.count;
+                return;
+            }
+        }
+    }
+    // Every domain with its count, in no order.
+    std::vector<DomainCount> counts() const
+    {
+        std::vector<DomainCount> all;
+        all.reserve(m_domains.size());
+        for (const Slot& slot : m_slots) {
+            if (slot.count != 0)
+                all.push_back({ m_domains[slot.index], slot.count });
+        }
+        return all;
+    }
+
+private:
+    struct Slot
+    {
+        std::uint64_t hash = 0;
+        std::uint32_t index = 0;
+        std::int64_t count = 0; // 0: a free slot
+    };
+    static bool sameLowered(const std::string& lowered, std::string_view domain)
+    {
+        if (lowered.size() != domain.size())
+            return false;
+        for (std::size_t k = 0; k < domain.size(); ++k) {
+            if (lowered[k] != asciiLower(domain[k]))
+                return false;
+        }
+        return true;
+    }
+    void grow()
+    {
+        std::vector<Slot> slots(std::max<std::size_t>(64, m_slots.size() * 2));
+        for (const Slot& slot : m_slots) {
+            if (slot.count == 0)
+                continue;
+            std::size_t i = static_cast<std::size_t>(slot.hash) & (slots.size() - 1);
+            while (slots[i].count != 0)
+                i = (i + 1) & (slots.size() - 1);
+            slots[i] = slot;
+        }
+        m_slots = std::move(slots);
+    }
+
+    std::vector<Slot> m_slots;
+    std::vector<std::string> m_domains;
 };
 
 std::int64_t totalSize(const std::vector<std::string>& paths)
@@ -173,10 +317,10 @@ public:
     // The domains sorted, and the outputs put in place.
     void finish()
     {
+        m_distinct.flush();
+        m_result.distinctAddresses = m_distinct.size();
         auto& domains = m_result.domains;
-        domains.reserve(m_domains.size());
-        for (auto& [domain, count] : m_domains)
-            domains.push_back({ domain, count });
+        domains = m_domains.counts();
         std::sort(domains.begin(), domains.end(), [](const DomainCount& a, const DomainCount& b) {
             return a.count != b.count ? a.count > b.count : a.domain < b.domain;
         });
@@ -210,20 +354,8 @@ private:
         ++m_result.validAddresses;
         if (m_valid)
             m_valid->writeLine(item);
-        if (m_distinct.insert(lowerCaseHash(item)))
-            ++m_result.distinctAddresses;
-        countDomain(addressDomain(item));
-    }
-
-    void countDomain(std::string_view domain)
-    {
-        m_domain.assign(domain);
-        for (char& c : m_domain)
-            c = asciiLower(c);
-        if (const auto found = m_domains.find(m_domain); found != m_domains.end())
-            ++found->second;
-        else
-            m_domains.emplace(m_domain, 1);
+        m_distinct.add(lowerCaseHash(item));
+        m_domains.add(addressDomain(item));
     }
 
     void report(std::int64_t done, std::int64_t total) const
@@ -239,8 +371,7 @@ private:
     std::unique_ptr<OutputFile> m_valid;
     std::unique_ptr<OutputFile> m_invalid;
     HashSet m_distinct;
-    std::unordered_map<std::string, std::int64_t> m_domains;
-    std::string m_domain; // the domain at hand in lower case, its buffer kept from one address to the next
+    DomainTable m_domains;
 };
 
 std::string countLine(const char* label, std::int64_t value, std::string_view lineEnd)
