@@ -79,6 +79,9 @@ def cases(data, out):
     yield ("un-extract", "extract", lambda: ([CLI, "extract", lst(), "-o", o, "-k", ".com", "--un"],
                                              "LC_ALL=C grep -Fv .com %s > %s" % (quote(lst()), quote(p)), [lst()]))
     yield ("count", "count", lambda: ([CLI, "count", lst()], "wc -l %s" % quote(lst()), [lst()]))
+    # List statistics read the list as count does and check, hash and tally each item: the peer is that count.
+    yield ("stats", "stats", lambda: ([CLI, "stats", lst(), "--report", o],
+                                      "%s count %s" % (quote(CLI), quote(lst())), [lst()]))
     for n in (10000, 100000, 1000000):
         yield ("remove %d" % n, "remove", lambda n=n: ([CLI, "remove", lst(), remove(n), "-o", o],
                                                        "LC_ALL=C grep -Fxv -f %s %s > %s"

@@ -155,8 +155,8 @@ endforeach()
 
 # The desktop program's place on the desktop.
 if(TARGET quillmark)
-    install(FILES ${PROJECT_SOURCE_DIR}/doc/qmk.html DESTINATION ${CMAKE_INSTALL_DATADIR}/quillmark
-        COMPONENT desktop)
+    install(FILES ${PROJECT_SOURCE_DIR}/doc/qmk.html ${PROJECT_SOURCE_DIR}/doc/screenshots/frmStatistics.png
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/quillmark COMPONENT desktop)
     install(FILES ${PROJECT_SOURCE_DIR}/resources/quillmark.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications
         COMPONENT desktop)
     configure_file(${PROJECT_SOURCE_DIR}/resources/org.example.quillmark.metainfo.xml
