@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "core/remove.h"
 
+#include "core/item_set.h"
 #include "core/output.h"
 #include "core/substring_index.h"
 
@@ -80,14 +81,82 @@ std::string readRemoveList(const std::string& path, const RunContext& context)
 }
 constexpr std::size_t kBatchesInFlight = 4;
 
+// Decides one item against the remove list. scratch is the caller's room for a folded copy of the item.
+class Matcher
+{
+public:
+    virtual ~Matcher() = default;
+    virtual bool matches(std::string_view item, std::string& scratch) const = 0;
+};
+
+// The designed rule: the item occurs in the remove text (folded, when case is ignored, like the text was).
+class SubstringMatcher : public Matcher
+{
+public:
+    SubstringMatcher(std::string text, bool ignoreCase, const RunContext& context)
+        : m_text(std::move(text))
+        , m_ignoreCase(ignoreCase)
+    {
+        if (m_ignoreCase)
+            foldAscii(m_text);
+        m_index = std::make_unique<SubstringIndex>(m_text, SubstringIndex::Entries::Fitting,
+            [&context](double built) { context.percent(kReadingShare + (100.0 - kReadingShare) * built); });
+    }
+    bool matches(std::string_view item, std::string& scratch) const override
+    {
+        return m_index->contains(m_ignoreCase ? foldAscii(item, scratch) : item);
+    }
+
+private:
+    std::string m_text;
+    bool m_ignoreCase;
+    std::unique_ptr<SubstringIndex> m_index;
+};
+
+// Whole items: the item equals an item of the remove list.
+class WholeItemMatcher : public Matcher
+{
+public:
+    WholeItemMatcher(const std::string& path, bool ignoreCase, std::size_t bufferSize, const RunContext& context)
+        : m_ignoreCase(ignoreCase)
+    {
+        InputFile file(path);
+        m_set.reserve(static_cast<std::size_t>(file.size()) + 16);
+        ItemReader reader(file, bufferSize);
+        const double length = static_cast<double>(std::max<std::int64_t>(file.size(), 1));
+        std::string folded;
+        std::string_view item;
+        std::int64_t nextReport = 0;
+        while (reader.next(item)) {
+            m_set.add(m_ignoreCase ? foldAscii(item, folded) : item);
+            if (reader.position() >= nextReport) {
+                context.percent(std::min(90.0, 90.0 * static_cast<double>(reader.position()) / length));
+                nextReport = reader.position() + static_cast<std::int64_t>(kReadChunk);
+            }
+        }
+        file.close();
+        context.percent(90.0);
+        m_set.index();
+        context.percent(100.0);
+    }
+    bool matches(std::string_view item, std::string& scratch) const override
+    {
+        return m_set.contains(m_ignoreCase ? foldAscii(item, scratch) : item);
+    }
+
+private:
+    bool m_ignoreCase;
+    ItemSet m_set;
+};
+
 // The pass over the address list once the remove list is indexed.
 class RemovePass
 {
 public:
-    RemovePass(const RemoveParams& params, const RunContext& context, const SubstringIndex& index, RemoveResult& result)
+    RemovePass(const RemoveParams& params, const RunContext& context, const Matcher& matcher, RemoveResult& result)
         : m_params(params)
         , m_context(context)
-        , m_index(index)
+        , m_matcher(matcher)
         , m_result(result)
         , m_output(params.newPath)
     {
@@ -102,7 +171,7 @@ public:
         if (item.size() > m_params.batchBytes) {
             // A long item is decided here, once everything before it is written, and never copied.
             drainAll();
-            handle(item, m_index.contains(item), position);
+            handle(item, !item.empty() && m_matcher.matches(item, m_scratch), position);
             return;
         }
         if (m_batch->bytes.size() + item.size() > m_params.batchBytes)
@@ -151,9 +220,10 @@ private:
     void decide(Batch& batch) const
     {
         batch.removed.resize(batch.ends.size());
+        std::string scratch;
         for (std::size_t i = 0; i < batch.ends.size(); ++i) {
             const std::string_view item = batch.item(i);
-            batch.removed[i] = !item.empty() && m_index.contains(item);
+            batch.removed[i] = !item.empty() && m_matcher.matches(item, scratch);
         }
     }
 
@@ -175,8 +245,9 @@ private:
 
     const RemoveParams& m_params;
     const RunContext& m_context;
-    const SubstringIndex& m_index;
+    const Matcher& m_matcher;
     RemoveResult& m_result;
+    std::string m_scratch;
     double m_length = 0;
     std::int64_t m_step = 0;
     OutputFile m_output;
@@ -193,12 +264,16 @@ RemoveResult runRemove(const RemoveParams& params, const RunContext& context)
     const std::string* blamed = &params.removePath;
     result.error = guardedRun(blamed, [&] {
         context.step(&ProgressSink::readingRemoveList);
-        const std::string removeText = readRemoveList(params.removePath, context);
-        const SubstringIndex index(removeText, SubstringIndex::Entries::Fitting,
-            [&context](double built) { context.percent(kReadingShare + (100.0 - kReadingShare) * built); });
+        std::unique_ptr<Matcher> matcher;
+        if (params.wholeItems)
+            matcher = std::make_unique<WholeItemMatcher>(
+                params.removePath, params.ignoreCase, params.readBufferSize, context);
+        else
+            matcher = std::make_unique<SubstringMatcher>(
+                readRemoveList(params.removePath, context), params.ignoreCase, context);
         context.step(&ProgressSink::readingAddressList);
         blamed = &params.newPath;
-        RemovePass pass(params, context, index, result); // creates the new list before the address list is opened
+        RemovePass pass(params, context, *matcher, result); // creates the new list before the address list is opened
         InputFile list(params.listPath);
         pass.setLength(list.size());
         ItemReader reader(list, params.readBufferSize);

@@ -75,3 +75,29 @@ TEST(CliRemove, ArgumentsWithShellCharactersAreLiteralPaths)
     EXPECT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(readFile(dir.file("new $HOME.txt")), "a\r\n");
 }
+
+TEST(CliRemove, WholeAndIgnoreCaseChangeTheRule)
+{
+    TempDir dir;
+    const auto list = dir.write("list.txt", "ron@debian.org\r\naron@debian.org\r\nAron@Debian.org\r\n");
+    const auto removeList = dir.write("remove.txt", "\"aron@debian.org\", x@y\r\n");
+    const struct
+    {
+        std::vector<std::string> options;
+        std::string expected;
+        const char* counts;
+    } table[] = {
+        { {}, "Aron@Debian.org\r\n", "Removed:  2\nNew Address:  1\n" },
+        { { "--whole" }, "ron@debian.org\r\nAron@Debian.org\r\n", "Removed:  1\nNew Address:  2\n" },
+        { { "--ignore-case" }, "", "Removed:  3\nNew Address:  0\n" },
+        { { "--whole", "--ignore-case" }, "ron@debian.org\r\n", "Removed:  2\nNew Address:  1\n" },
+    };
+    for (const auto& row : table) {
+        std::vector<std::string> arguments { "remove", list, removeList, "-o", dir.file("new.txt") };
+        arguments.insert(arguments.end(), row.options.begin(), row.options.end());
+        const auto outcome = runCli(arguments);
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
+        EXPECT_EQ(maskTime(outcome.out), std::string(row.counts) + "Time: nn:ss\n");
+        EXPECT_EQ(readFile(dir.file("new.txt")), row.expected);
+    }
+}

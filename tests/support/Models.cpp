@@ -121,6 +121,40 @@ std::string spacesTrimmed(std::string text)
 
 } // namespace
 
+std::string lowerAscii(std::string_view text)
+{
+    std::string result(text);
+    for (char& c : result) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return result;
+}
+
+RemoveOutcome removeItems(std::string_view list, std::string_view removeList, bool whole, bool ignoreCase)
+{
+    const auto same = [ignoreCase](std::string_view text) { return ignoreCase ? lowerAscii(text) : std::string(text); };
+    const std::string removeText = same(removeList);
+    std::vector<std::string> removeItems;
+    for (const auto& item : modelItems(removeList))
+        removeItems.push_back(same(item.text));
+    RemoveOutcome outcome;
+    for (const auto& item : modelItems(list)) {
+        if (item.text.empty())
+            continue;
+        const std::string key = same(item.text);
+        const bool gone = whole ? std::find(removeItems.begin(), removeItems.end(), key) != removeItems.end()
+                                : removeText.find(key) != std::string::npos;
+        if (gone) {
+            ++outcome.removed;
+        } else {
+            ++outcome.written;
+            outcome.bytes += item.text + "\r\n";
+        }
+    }
+    return outcome;
+}
+
 Expected mailScan(std::string_view text, bool takeFrom, bool takeReplyTo)
 {
     Expected expected;
