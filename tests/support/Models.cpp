@@ -258,6 +258,26 @@ SortedLines sortLines(std::string_view text, std::size_t keyStart, std::size_t k
     return sorted;
 }
 
+SortedLines sortLinesIgnoringCase(std::string_view text, std::size_t keyStart, std::size_t keyLength)
+{
+    SortedLines sorted;
+    std::vector<std::string> seen;
+    for (auto& line : modelLines(text)) {
+        if (line.text.empty())
+            continue;
+        const std::string folded = lowerAscii(line.text);
+        if (std::find(seen.begin(), seen.end(), folded) != seen.end()) {
+            sorted.extra.push_back(std::move(line.text));
+        } else {
+            seen.push_back(folded);
+            sorted.distinct.push_back(std::move(line.text));
+        }
+    }
+    std::sort(sorted.distinct.begin(), sorted.distinct.end(),
+        [&](const std::string& a, const std::string& b) { return keyLess(a, b, keyStart, keyLength); });
+    return sorted;
+}
+
 std::string joinLines(const std::vector<std::string>& lines)
 {
     std::string bytes;

@@ -43,6 +43,9 @@ struct SortedLines
 };
 bool keyLess(const std::string& a, const std::string& b, std::size_t keyStart, std::size_t keyLength);
 SortedLines sortLines(std::string_view text, std::size_t keyStart, std::size_t keyLength);
+// The same with letter case ignored: of the lines equal when lowered, the first in the text is distinct and the
+// others extra (in text order); the distinct lines in key order.
+SortedLines sortLinesIgnoringCase(std::string_view text, std::size_t keyStart, std::size_t keyLength);
 
 // Remove: the address list's non-empty items kept (written) and the count of those left out. Under the substring
 // rule an item goes when it occurs in the remove text; under the whole rule when it equals one of the remove
