@@ -34,6 +34,7 @@ const Entry kCommands[] = {
     { "retrieve", "Collect addresses from a mail folder, an HTML page, text in <...> or comma-separated text",
         setupRetrieve },
     { "count", "Count the addresses of a list", setupCount },
+    { "hash", "Write the digests of a list's addresses, to share a suppression list without the addresses", setupHash },
 };
 
 Runner setUp(const Entry& entry, CLI::App& app)

@@ -98,6 +98,17 @@ bool ItemSet::insert(std::size_t offset, std::string_view item, std::uint64_t ha
     }
 }
 
+void ItemSet::foldItems()
+{
+    for (std::size_t at = 0; at < m_bytes.size();) {
+        const std::string_view item = itemAt(at);
+        const std::size_t begin = static_cast<std::size_t>(item.data() - m_bytes.data());
+        for (std::size_t i = begin; i < begin + item.size(); ++i)
+            m_bytes[i] = foldAscii(m_bytes[i]);
+        at = begin + item.size();
+    }
+}
+
 void ItemSet::index()
 {
     // Each item is moved down over the duplicates before it, so the storage ends up holding each item once.

@@ -32,6 +32,8 @@ public:
     void reserve(std::size_t bytes);
     // Collects one item; an empty item is ignored (it matches nothing).
     void add(std::string_view item);
+    // Lowers the ASCII letters of every item collected so far; before index().
+    void foldItems();
     // Builds the table over the collected items and drops the duplicates.
     void index();
 

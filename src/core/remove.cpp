@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "core/remove.h"
 
+#include "core/digest.h"
 #include "core/item_set.h"
 #include "core/output.h"
 #include "core/substring_index.h"
@@ -113,41 +114,106 @@ private:
     std::unique_ptr<SubstringIndex> m_index;
 };
 
-// Whole items: the item equals an item of the remove list.
-class WholeItemMatcher : public Matcher
+// Whole items: the item equals an item of the remove list; or, for a suppression list, the item's digest equals
+// one of the list's digests.
+class SetMatcher : public Matcher
 {
 public:
-    WholeItemMatcher(const std::string& path, bool ignoreCase, std::size_t bufferSize, const RunContext& context)
-        : m_ignoreCase(ignoreCase)
+    SetMatcher(ItemSet set, bool ignoreCase, std::optional<DigestKind> digest)
+        : m_set(std::move(set))
+        , m_ignoreCase(ignoreCase)
+        , m_digest(digest)
     {
-        InputFile file(path);
-        m_set.reserve(static_cast<std::size_t>(file.size()) + 16);
-        ItemReader reader(file, bufferSize);
-        const double length = static_cast<double>(std::max<std::int64_t>(file.size(), 1));
-        std::string folded;
-        std::string_view item;
-        std::int64_t nextReport = 0;
-        while (reader.next(item)) {
-            m_set.add(m_ignoreCase ? foldAscii(item, folded) : item);
-            if (reader.position() >= nextReport) {
-                context.percent(std::min(90.0, 90.0 * static_cast<double>(reader.position()) / length));
-                nextReport = reader.position() + static_cast<std::int64_t>(kReadChunk);
-            }
-        }
-        file.close();
-        context.percent(90.0);
-        m_set.index();
-        context.percent(100.0);
     }
     bool matches(std::string_view item, std::string& scratch) const override
     {
+        if (m_digest) {
+            thread_local std::string digestText;
+            return m_set.contains(hexDigest(*m_digest, normalizedAddress(item, scratch), digestText));
+        }
         return m_set.contains(m_ignoreCase ? foldAscii(item, scratch) : item);
     }
 
 private:
-    bool m_ignoreCase;
     ItemSet m_set;
+    bool m_ignoreCase;
+    std::optional<DigestKind> m_digest;
 };
+
+// The remove list read item by item into a set (folded when case is ignored), watching whether every non-empty
+// item is a digest of one kind standing alone on its line; digest then names that kind.
+ItemSet readRemoveItems(const RemoveParams& params, const RunContext& context, std::optional<DigestKind>& digest)
+{
+    ItemSet set;
+    InputFile file(params.removePath);
+    set.reserve(static_cast<std::size_t>(file.size()) + 16);
+    ItemReader reader(file, params.readBufferSize);
+    const double length = static_cast<double>(std::max<std::int64_t>(file.size(), 1));
+    std::string folded;
+    std::string_view item;
+    std::int64_t nextReport = 0;
+    std::size_t digits = 0;
+    bool digests = true;
+    while (reader.next(item)) {
+        if (digests && (!reader.wholeLine() || !isHexDigits(item) || (digits != 0 && item.size() != digits)))
+            digests = item.empty() && reader.wholeLine();
+        if (digits == 0 && !item.empty())
+            digits = item.size();
+        set.add(params.ignoreCase ? foldAscii(item, folded) : item);
+        if (reader.position() >= nextReport) {
+            context.percent(std::min(90.0, 90.0 * static_cast<double>(reader.position()) / length));
+            nextReport = reader.position() + static_cast<std::int64_t>(kReadChunk);
+        }
+    }
+    file.close();
+    digest = digests ? digestKindOfDigits(digits) : std::nullopt;
+    return set;
+}
+
+// The digests of a suppression list held as text, lower-cased.
+ItemSet digestItems(std::string_view text)
+{
+    ItemSet set;
+    set.reserve(text.size() + 16);
+    std::size_t from = text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+    while (from < text.size()) {
+        std::size_t end = text.find_first_of("\r\n", from);
+        if (end == std::string_view::npos)
+            end = text.size();
+        std::string_view line = text.substr(from, end - from);
+        from = end + 1;
+        while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
+            line.remove_prefix(1);
+        while (!line.empty() && (line.back() == ' ' || line.back() == '\t'))
+            line.remove_suffix(1);
+        set.add(line);
+    }
+    set.foldItems();
+    return set;
+}
+
+std::unique_ptr<Matcher> makeMatcher(const RemoveParams& params, const RunContext& context)
+{
+    std::optional<DigestKind> digest;
+    ItemSet set;
+    if (params.wholeItems) {
+        set = readRemoveItems(params, context, digest);
+        if (digest && !params.ignoreCase)
+            set.foldItems();
+    } else {
+        std::string text = readRemoveList(params.removePath, context);
+        digest = digestListKind(text);
+        if (!digest)
+            return std::make_unique<SubstringMatcher>(std::move(text), params.ignoreCase, context);
+        set = digestItems(text);
+    }
+    if (digest)
+        context.step(&ProgressSink::readingSuppressionList, digestName(*digest));
+    context.percent(90.0);
+    set.index();
+    context.percent(100.0);
+    return std::make_unique<SetMatcher>(std::move(set), params.ignoreCase, digest);
+}
 
 // The pass over the address list once the remove list is indexed.
 class RemovePass
@@ -264,13 +330,7 @@ RemoveResult runRemove(const RemoveParams& params, const RunContext& context)
     const std::string* blamed = &params.removePath;
     result.error = guardedRun(blamed, [&] {
         context.step(&ProgressSink::readingRemoveList);
-        std::unique_ptr<Matcher> matcher;
-        if (params.wholeItems)
-            matcher = std::make_unique<WholeItemMatcher>(
-                params.removePath, params.ignoreCase, params.readBufferSize, context);
-        else
-            matcher = std::make_unique<SubstringMatcher>(
-                readRemoveList(params.removePath, context), params.ignoreCase, context);
+        const std::unique_ptr<Matcher> matcher = makeMatcher(params, context);
         context.step(&ProgressSink::readingAddressList);
         blamed = &params.newPath;
         RemovePass pass(params, context, *matcher, result); // creates the new list before the address list is opened
