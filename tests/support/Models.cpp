@@ -131,6 +131,23 @@ std::string lowerAscii(std::string_view text)
     return result;
 }
 
+bool isDigestList(std::string_view text)
+{
+    std::size_t digits = 0;
+    for (const auto& line : modelLines(text)) {
+        const std::size_t first = line.text.find_first_not_of(" \t");
+        if (first == std::string::npos)
+            continue;
+        const std::string digest = line.text.substr(first, line.text.find_last_not_of(" \t") - first + 1);
+        if (digest.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+            return false;
+        if (digits != 0 && digest.size() != digits)
+            return false;
+        digits = digest.size();
+    }
+    return digits == 32 || digits == 40 || digits == 64;
+}
+
 RemoveOutcome removeItems(std::string_view list, std::string_view removeList, bool whole, bool ignoreCase)
 {
     const auto same = [ignoreCase](std::string_view text) { return ignoreCase ? lowerAscii(text) : std::string(text); };

@@ -58,6 +58,9 @@ struct RemoveOutcome
 };
 RemoveOutcome removeItems(std::string_view list, std::string_view removeList, bool whole, bool ignoreCase);
 std::string lowerAscii(std::string_view text);
+// True when every non-empty line, blanks around it dropped, is hexadecimal digits of one length of 32, 40 or 64
+// (a remove list that is matched by digest).
+bool isDigestList(std::string_view text);
 
 // The lines, each ended CR LF, as the tools write them.
 std::string joinLines(const std::vector<std::string>& lines);
