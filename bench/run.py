@@ -94,12 +94,7 @@ def cases(data, out):
                             % (quote(remove(n)), quote(lst()), quote(p)), [lst()]))
     # A suppression list of 1 M MD5 digests against a Python hashlib set of the same digests.
     digests = lambda: generate(data, "digests1000000.txt", "digests", "--from", remove(1000000))
-    hashlib_set = ("python3 -c \"import hashlib,sys\n"
-                   "s=set(l.strip() for l in open(sys.argv[1],'rb'))\n"
-                   "o=open(sys.argv[3],'wb')\n"
-                   "for l in open(sys.argv[2],'rb'):\n"
-                   " a=l.strip(b' \\t\\r\\n')\n"
-                   " if a and hashlib.md5(a.lower()).hexdigest().encode() not in s: o.write(a+b'\\r\\n')\" %s %s %s")
+    hashlib_set = "python3 " + quote(os.path.join(HERE, "hashlib_set.py")) + " %s %s %s"
     yield ("remove md5 1000000", "remove", lambda: ([CLI, "remove", lst(), digests(), "-o", o],
                                                    hashlib_set % (quote(digests()), quote(lst()), quote(p)), [lst()]))
     yield ("sort", "sort", lambda: ([CLI, "sort", lst(), "-o", o],

@@ -63,18 +63,32 @@ std::string_view trimmed(std::string_view text)
     return text;
 }
 
+// The algorithms fetched once for the whole program: fetching them again for each digest costs more than the
+// digest of an address.
 const EVP_MD* algorithm(DigestKind kind)
 {
-    switch (kind) {
-    case DigestKind::Md5:
-        return EVP_md5();
-    case DigestKind::Sha1:
-        return EVP_sha1();
-    case DigestKind::Sha256:
-        break;
-    }
-    return EVP_sha256();
+    struct Fetched
+    {
+        EVP_MD* md5 = EVP_MD_fetch(nullptr, "MD5", nullptr);
+        EVP_MD* sha1 = EVP_MD_fetch(nullptr, "SHA1", nullptr);
+        EVP_MD* sha256 = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    };
+    static const Fetched fetched;
+    const EVP_MD* md = kind == DigestKind::Md5 ? fetched.md5 : kind == DigestKind::Sha1 ? fetched.sha1 : fetched.sha256;
+    if (md == nullptr)
+        throw std::bad_alloc(); // the library fails only when it cannot allocate
+    return md;
 }
+
+// One digest context for each thread, used again for every digest it makes.
+struct DigestContext
+{
+    EVP_MD_CTX* context = EVP_MD_CTX_new();
+    ~DigestContext() { EVP_MD_CTX_free(context); }
+    DigestContext() = default;
+    DigestContext(const DigestContext&) = delete;
+    DigestContext& operator=(const DigestContext&) = delete;
+};
 } // namespace
 
 std::string_view normalizedAddress(std::string_view address, std::string& out)
@@ -84,9 +98,12 @@ std::string_view normalizedAddress(std::string_view address, std::string& out)
 
 std::string_view hexDigest(DigestKind kind, std::string_view bytes, std::string& out)
 {
+    thread_local DigestContext own;
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, algorithm(kind), nullptr) != 1)
+    if (own.context == nullptr || EVP_DigestInit_ex(own.context, algorithm(kind), nullptr) != 1
+        || EVP_DigestUpdate(own.context, bytes.data(), bytes.size()) != 1
+        || EVP_DigestFinal_ex(own.context, digest, &length) != 1)
         throw std::bad_alloc(); // the library fails only when it cannot allocate
     static constexpr char kDigits[] = "0123456789abcdef";
     out.resize(std::size_t(length) * 2);

@@ -272,7 +272,7 @@ SortResult sortIgnoringCase(const WorkFileSortParams& params, int mergeList, con
         sorter.key = key;
         sorter.memoryBudget = params.memoryBudget;
         sorter.threads = params.threads;
-        const ExternalSorterResult sorted = runSorter(sorter, RunContext(nullProgress(), context.stop));
+        ExternalSorterResult sorted = runSorter(sorter, RunContext(nullProgress(), context.stop));
         if (sorted.error)
             throw IoError(*sorted.error);
         return sorted;
