@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 packages=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
-    libgtest-dev libgmock-dev libcli11-dev libdivsufsort-dev xdg-utils scdoc)
+    libgtest-dev libgmock-dev libcli11-dev libdivsufsort-dev libssl-dev xdg-utils scdoc)
 
 install_missing() {
     local missing=()

@@ -6,6 +6,7 @@
     generate.py remove OUT --from LIST --count N [--seed S] [--share 0.5]
     generate.py mailbox OUT --megabytes M [--seed S]
     generate.py html OUT --count N [--seed S]
+    generate.py digests OUT --from LIST [--algorithm md5]   (the digests of LIST's lines, trimmed and lowered)
 
 Lists end their lines CR LF unless --lf is given. The same seed always gives the same bytes.
 """
@@ -108,6 +109,13 @@ def make_remove(args):
     write_lines(args.out, lines, args.lf)
 
 
+def make_digests(args):
+    import hashlib
+    with open(getattr(args, "from"), "rb") as source:
+        lines = [hashlib.new(args.algorithm, line.strip(b" \t\r\n").lower()).hexdigest() for line in source]
+    write_lines(args.out, lines, args.lf)
+
+
 def make_mailbox(args):
     rng = random.Random(args.seed)
     limit = args.megabytes * 1024 * 1024
@@ -147,7 +155,7 @@ def make_html(args):
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     sub = parser.add_subparsers(dest="kind", required=True)
-    for kind in ("list", "remove", "mailbox", "html"):
+    for kind in ("list", "remove", "mailbox", "html", "digests"):
         p = sub.add_parser(kind)
         p.add_argument("out")
         p.add_argument("--seed", type=int, default=1)
@@ -156,13 +164,17 @@ def main():
             p.add_argument("--count", type=int, required=True)
         if kind == "list":
             p.add_argument("--duplicates", type=float, default=0.1)
-        if kind == "remove":
+        if kind in ("remove", "digests"):
             p.add_argument("--from", required=True)
+        if kind == "digests":
+            p.add_argument("--algorithm", default="md5")
+        if kind == "remove":
             p.add_argument("--share", type=float, default=0.5)
         if kind == "mailbox":
             p.add_argument("--megabytes", type=int, required=True)
     args = parser.parse_args()
-    {"list": make_list, "remove": make_remove, "mailbox": make_mailbox, "html": make_html}[args.kind](args)
+    {"list": make_list, "remove": make_remove, "mailbox": make_mailbox, "html": make_html,
+     "digests": make_digests}[args.kind](args)
 
 
 if __name__ == "__main__":

@@ -86,8 +86,24 @@ def cases(data, out):
         yield ("remove %d" % n, "remove", lambda n=n: ([CLI, "remove", lst(), remove(n), "-o", o],
                                                        "LC_ALL=C grep -Fxv -f %s %s > %s"
                                                        % (quote(remove(n)), quote(lst()), quote(p)), [lst()]))
+    # Whole addresses against the two usual peers, each its own row, with remove lists up to the list's size.
+    for n in (10000, 1000000, 10000000):
+        yield ("remove --whole %d grep" % n, "remove",
+               lambda n=n: ([CLI, "remove", lst(), remove(n), "-o", o, "--whole"],
+                            "LC_ALL=C grep -Fxv -f %s %s > %s" % (quote(remove(n)), quote(lst()), quote(p)), [lst()]))
+        yield ("remove --whole %d awk" % n, "remove",
+               lambda n=n: ([CLI, "remove", lst(), remove(n), "-o", o, "--whole"],
+                            "LC_ALL=C awk 'NR==FNR{a[$0];next} !($0 in a)' %s %s > %s"
+                            % (quote(remove(n)), quote(lst()), quote(p)), [lst()]))
+    # A suppression list of 1 M MD5 digests against a Python hashlib set of the same digests.
+    digests = lambda: generate(data, "digests1000000.txt", "digests", "--from", remove(1000000))
+    hashlib_set = "python3 " + quote(os.path.join(HERE, "hashlib_set.py")) + " %s %s %s"
+    yield ("remove md5 1000000", "remove", lambda: ([CLI, "remove", lst(), digests(), "-o", o],
+                                                   hashlib_set % (quote(digests()), quote(lst()), quote(p)), [lst()]))
     yield ("sort", "sort", lambda: ([CLI, "sort", lst(), "-o", o],
                                     "LC_ALL=C sort -u %s -o %s" % (quote(lst()), quote(p)), [lst()]))
+    yield ("sort --ignore-case", "sort", lambda: ([CLI, "sort", lst(), "-o", o, "--ignore-case"],
+                                                  "LC_ALL=C sort -f -u %s -o %s" % (quote(lst()), quote(p)), [lst()]))
     yield ("mail scan", "retrieve", lambda: ([CLI, "retrieve", "mail", mailbox(), "-o", o],
                                              "LC_ALL=C grep -i -E '^(from|reply-to):' %s | cut -d' ' -f2- > %s"
                                              % (quote(mailbox()), quote(p)), [mailbox()]))

@@ -237,6 +237,7 @@ if(NOT QUILLMARK_DPKG_SHLIBDEPS)
     if(DIVSUFSORT_LIBRARY)
         string(APPEND QUILLMARK_DEB_LIBRARIES ", libdivsufsort3")
     endif()
+    string(APPEND QUILLMARK_DEB_LIBRARIES ", libssl3")
     set(CPACK_DEBIAN_CLI_PACKAGE_DEPENDS "${QUILLMARK_DEB_LIBRARIES}")
     string(APPEND CPACK_DEBIAN_DESKTOP_PACKAGE_DEPENDS ", ${QUILLMARK_DEB_LIBRARIES}, libqt6core6 (>= 6.4), "
         "libqt6gui6 (>= 6.4), libqt6widgets6 (>= 6.4)")

@@ -65,8 +65,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             expected += item.text + "\r\n";
         }
     }
-    fuzz::require(fuzz::readPath(params.newPath) == expected, "new list bytes");
-    fuzz::require(result.removed == removed && result.written == written, "counts");
+    // A remove list of digests is matched by digest (fuzz_remove_rules runs such lists).
+    if (!model::isDigestList(removeText)) {
+        fuzz::require(fuzz::readPath(params.newPath) == expected, "new list bytes");
+        fuzz::require(result.removed == removed && result.written == written, "counts");
+    }
     fuzz::require(listFile.content() == list && removeFile.content() == removeText, "inputs unchanged");
     fuzz::require(folder.names() == names, "no file left in the new list's folder but the new list");
     fuzz::require(fuzz::readPath(folder.file("other.txt")) == "other\r\n", "the file beside the new list unchanged");

@@ -36,6 +36,7 @@ const Entry kCommands[] = {
     { "count", "Count the addresses of a list", setupCount },
     { "stats", "Count the valid, invalid and repeated addresses of lists and the addresses at each domain",
         setupStats },
+    { "hash", "Write the digests of a list's addresses, to share a suppression list without the addresses", setupHash },
 };
 
 Runner setUp(const Entry& entry, CLI::App& app)

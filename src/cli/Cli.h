@@ -67,6 +67,11 @@ public:
     };
     void labelSteps(StepLabels labels) { m_steps = std::move(labels); }
     void readingRemoveList() override { showStep(m_steps.readingRemoveList); }
+    void readingSuppressionList(const char* digestName) override
+    {
+        if (!m_steps.readingRemoveList.empty())
+            showStep(std::string("Reading ") + digestName + " suppression list");
+    }
     void readingAddressList() override { showStep(m_steps.readingAddressList); }
     void inputsJoined() override { showStep(m_steps.inputsJoined); }
     void finish();
@@ -151,6 +156,7 @@ Runner setupSort(Options& options);
 Runner setupRetrieve(Options& options);
 Runner setupCount(Options& options);
 Runner setupStats(Options& options);
+Runner setupHash(Options& options);
 
 // Runs the command line in-process: parses argv, runs the chosen subcommand and returns the exit status.
 int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err, bool terminal);

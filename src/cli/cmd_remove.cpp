@@ -20,8 +20,12 @@ Runner setupRemove(Options& options)
     options.add("-o,--output", params->newPath, "The new list, created anew (- for standard output)")
         .dashIsStandardOutput()
         .required();
+    options.flag("--whole", params->wholeItems,
+        "Whole addresses only: leave an item out only when it equals an item of REMOVE, which is then read item by "
+        "item like LIST");
+    options.flag("--ignore-case", params->ignoreCase, "Ignore letter case: ASCII letters compare without case");
     options.footer("Writes the items of LIST that do not occur anywhere in REMOVE (case counts) to the new list, "
-                   "one per line, ended CR LF.");
+                   "one per line, ended CR LF. --whole and --ignore-case change the rule.");
     return [params](const Context& given) {
         const Context context = given.forOutput(params->newPath);
         if (auto failure = core::checkRemove(*params, isReadableInput))

@@ -25,6 +25,7 @@ Runner setupSort(Options& declared)
     {
         core::SortToolParams params;
         std::size_t memory = 0;
+        bool ignoreCase = false;
     };
     auto options = std::make_shared<Options>();
     declared
@@ -41,6 +42,9 @@ Runner setupSort(Options& declared)
             "Memory the sorter may use before it spills sorted runs to disk, in bytes or with a unit: 512K, "
             "64M, 1G (default a quarter of the physical memory)")
         .sizeWithUnit();
+    declared.flag("--ignore-case", options->ignoreCase,
+        "Ignore letter case: lines equal when their ASCII letters are lowered are duplicates; the first spelling "
+        "in input order is kept");
     declared.footer("Joins the FILEs into merglist.tmp beside the output, sorts its lines in byte order, writes each "
                     "distinct line once (ended CR LF) and every extra copy to duplist.tmp; blank lines are dropped. "
                     "Both work files are deleted when the command ends.");
@@ -57,6 +61,7 @@ Runner setupSort(Options& declared)
         if (toStandardOutput)
             run.files.outputPath = core::kStandardOutputPath;
         run.memoryBudget = options->memory;
+        run.ignoreCase = options->ignoreCase;
         // The program deletes the work files when it ends; a single command ends with its run.
         run.removeWorkFiles = true;
         TerminalProgress progress(context, "Joining lists");

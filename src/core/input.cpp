@@ -270,12 +270,16 @@ bool ItemReader::next(std::string_view& item)
 {
     if (atEnd())
         return false;
+    const bool afterComma = m_endedByComma;
+    m_endedByComma = false;
+    m_quoted = false;
     if (!skipBlanks())
         item = {};
     else if (m_buffer[m_pos] == '"')
         item = readQuoted();
     else
         item = readUnquoted();
+    m_wholeLine = !afterComma && !m_quoted && !m_endedByComma;
     return true;
 }
 
@@ -297,6 +301,7 @@ inline bool ItemReader::skipBlanks()
 
 inline std::string_view ItemReader::readQuoted()
 {
+    m_quoted = true;
     ++m_pos;
     m_mark = m_pos;
     m_pos = scanTo<'"', '\r', '\n'>(m_pos);
@@ -327,10 +332,12 @@ inline void ItemReader::consumeSeparator()
 {
     if (m_pos == m_end)
         return;
-    if (m_buffer[m_pos] == ',')
+    if (m_buffer[m_pos] == ',') {
         ++m_pos;
-    else
+        m_endedByComma = true;
+    } else {
         consumeLineEnd();
+    }
 }
 
 LineReader::LineReader(InputFile& file, std::size_t bufferSize, ByteOrderMark mark)

@@ -124,6 +124,8 @@ public:
 
     // The next item, or false at the end of the file. The view is valid until the next call.
     bool next(std::string_view& item);
+    // True when the item read last was its line's only item and was not quoted: no comma before or after it.
+    bool wholeLine() const { return m_wholeLine; }
 
 private:
     // Skips the blanks before an item; false when the file ends in them (the item is then empty).
@@ -134,6 +136,10 @@ private:
     std::string_view readUnquoted();
     // Consumes the comma or line end at m_pos, if any.
     void consumeSeparator();
+
+    bool m_endedByComma = false;
+    bool m_quoted = false;
+    bool m_wholeLine = false;
 };
 
 // Whole-line reading: each line without its line end (CR LF, lone CR or lone LF), commas included.

@@ -24,6 +24,9 @@ public:
     // The steps of a run, each reported as it is reached.
     // Remove: the remove list is being read and indexed.
     virtual void readingRemoveList() { }
+    // Remove: the remove list is a suppression list of digests of the named kind ("MD5"); reported once the list
+    // has been read and recognised, before readingAddressList().
+    virtual void readingSuppressionList(const char* digestName) { (void)digestName; }
     // Remove: the address list is being read.
     virtual void readingAddressList() { }
     // The mail scan: its input and output are open.

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "core/remove.h"
 
+#include "core/digest.h"
+#include "core/item_set.h"
 #include "core/output.h"
 #include "core/substring_index.h"
 
@@ -80,14 +82,147 @@ std::string readRemoveList(const std::string& path, const RunContext& context)
 }
 constexpr std::size_t kBatchesInFlight = 4;
 
+// Decides one item against the remove list. scratch is the caller's room for a folded copy of the item.
+class Matcher
+{
+public:
+    virtual ~Matcher() = default;
+    virtual bool matches(std::string_view item, std::string& scratch) const = 0;
+};
+
+// The designed rule: the item occurs in the remove text (folded, when case is ignored, like the text was).
+class SubstringMatcher : public Matcher
+{
+public:
+    SubstringMatcher(std::string text, bool ignoreCase, const RunContext& context)
+        : m_text(std::move(text))
+        , m_ignoreCase(ignoreCase)
+    {
+        if (m_ignoreCase)
+            foldAscii(m_text);
+        m_index = std::make_unique<SubstringIndex>(m_text, SubstringIndex::Entries::Fitting,
+            [&context](double built) { context.percent(kReadingShare + (100.0 - kReadingShare) * built); });
+    }
+    bool matches(std::string_view item, std::string& scratch) const override
+    {
+        return m_index->contains(m_ignoreCase ? foldAscii(item, scratch) : item);
+    }
+
+private:
+    std::string m_text;
+    bool m_ignoreCase;
+    std::unique_ptr<SubstringIndex> m_index;
+};
+
+// Whole items: the item equals an item of the remove list; or, for a suppression list, the item's digest equals
+// one of the list's digests.
+class SetMatcher : public Matcher
+{
+public:
+    SetMatcher(ItemSet set, bool ignoreCase, std::optional<DigestKind> digest)
+        : m_set(std::move(set))
+        , m_ignoreCase(ignoreCase)
+        , m_digest(digest)
+    {
+    }
+    bool matches(std::string_view item, std::string& scratch) const override
+    {
+        if (m_digest) {
+            thread_local std::string digestText;
+            return m_set.contains(hexDigest(*m_digest, normalizedAddress(item, scratch), digestText));
+        }
+        return m_set.contains(m_ignoreCase ? foldAscii(item, scratch) : item);
+    }
+
+private:
+    ItemSet m_set;
+    bool m_ignoreCase;
+    std::optional<DigestKind> m_digest;
+};
+
+// The remove list read item by item into a set (folded when case is ignored), watching whether every non-empty
+// item is a digest of one kind standing alone on its line; digest then names that kind.
+ItemSet readRemoveItems(const RemoveParams& params, const RunContext& context, std::optional<DigestKind>& digest)
+{
+    ItemSet set;
+    InputFile file(params.removePath);
+    set.reserve(static_cast<std::size_t>(file.size()) + 16);
+    ItemReader reader(file, params.readBufferSize);
+    const double length = static_cast<double>(std::max<std::int64_t>(file.size(), 1));
+    std::string folded;
+    std::string_view item;
+    std::int64_t nextReport = 0;
+    std::size_t digits = 0;
+    bool digests = true;
+    while (reader.next(item)) {
+        if (digests && (!reader.wholeLine() || !isHexDigits(item) || (digits != 0 && item.size() != digits)))
+            digests = item.empty() && reader.wholeLine();
+        if (digits == 0 && !item.empty())
+            digits = item.size();
+        set.add(params.ignoreCase ? foldAscii(item, folded) : item);
+        if (reader.position() >= nextReport) {
+            context.percent(std::min(90.0, 90.0 * static_cast<double>(reader.position()) / length));
+            nextReport = reader.position() + static_cast<std::int64_t>(kReadChunk);
+        }
+    }
+    file.close();
+    digest = digests ? digestKindOfDigits(digits) : std::nullopt;
+    return set;
+}
+
+// The digests of a suppression list held as text, lower-cased.
+ItemSet digestItems(std::string_view text)
+{
+    ItemSet set;
+    set.reserve(text.size() + 16);
+    std::size_t from = text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+    while (from < text.size()) {
+        std::size_t end = text.find_first_of("\r\n", from);
+        if (end == std::string_view::npos)
+            end = text.size();
+        std::string_view line = text.substr(from, end - from);
+        from = end + 1;
+        while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
+            line.remove_prefix(1);
+        while (!line.empty() && (line.back() == ' ' || line.back() == '\t'))
+            line.remove_suffix(1);
+        set.add(line);
+    }
+    set.foldItems();
+    return set;
+}
+
+std::unique_ptr<Matcher> makeMatcher(const RemoveParams& params, const RunContext& context)
+{
+    std::optional<DigestKind> digest;
+    ItemSet set;
+    if (params.wholeItems) {
+        set = readRemoveItems(params, context, digest);
+        if (digest && !params.ignoreCase)
+            set.foldItems();
+    } else {
+        std::string text = readRemoveList(params.removePath, context);
+        digest = digestListKind(text);
+        if (!digest)
+            return std::make_unique<SubstringMatcher>(std::move(text), params.ignoreCase, context);
+        set = digestItems(text);
+    }
+    if (digest)
+        context.step(&ProgressSink::readingSuppressionList, digestName(*digest));
+    context.percent(90.0);
+    set.index();
+    context.percent(100.0);
+    return std::make_unique<SetMatcher>(std::move(set), params.ignoreCase, digest);
+}
+
 // The pass over the address list once the remove list is indexed.
 class RemovePass
 {
 public:
-    RemovePass(const RemoveParams& params, const RunContext& context, const SubstringIndex& index, RemoveResult& result)
+    RemovePass(const RemoveParams& params, const RunContext& context, const Matcher& matcher, RemoveResult& result)
         : m_params(params)
         , m_context(context)
-        , m_index(index)
+        , m_matcher(matcher)
         , m_result(result)
         , m_output(params.newPath)
     {
@@ -102,7 +237,7 @@ public:
         if (item.size() > m_params.batchBytes) {
             // A long item is decided here, once everything before it is written, and never copied.
             drainAll();
-            handle(item, m_index.contains(item), position);
+            handle(item, !item.empty() && m_matcher.matches(item, m_scratch), position);
             return;
         }
         if (m_batch->bytes.size() + item.size() > m_params.batchBytes)
@@ -151,9 +286,10 @@ private:
     void decide(Batch& batch) const
     {
         batch.removed.resize(batch.ends.size());
+        std::string scratch;
         for (std::size_t i = 0; i < batch.ends.size(); ++i) {
             const std::string_view item = batch.item(i);
-            batch.removed[i] = !item.empty() && m_index.contains(item);
+            batch.removed[i] = !item.empty() && m_matcher.matches(item, scratch);
         }
     }
 
@@ -175,8 +311,9 @@ private:
 
     const RemoveParams& m_params;
     const RunContext& m_context;
-    const SubstringIndex& m_index;
+    const Matcher& m_matcher;
     RemoveResult& m_result;
+    std::string m_scratch;
     double m_length = 0;
     std::int64_t m_step = 0;
     OutputFile m_output;
@@ -193,12 +330,10 @@ RemoveResult runRemove(const RemoveParams& params, const RunContext& context)
     const std::string* blamed = &params.removePath;
     result.error = guardedRun(blamed, [&] {
         context.step(&ProgressSink::readingRemoveList);
-        const std::string removeText = readRemoveList(params.removePath, context);
-        const SubstringIndex index(removeText, SubstringIndex::Entries::Fitting,
-            [&context](double built) { context.percent(kReadingShare + (100.0 - kReadingShare) * built); });
+        const std::unique_ptr<Matcher> matcher = makeMatcher(params, context);
         context.step(&ProgressSink::readingAddressList);
         blamed = &params.newPath;
-        RemovePass pass(params, context, index, result); // creates the new list before the address list is opened
+        RemovePass pass(params, context, *matcher, result); // creates the new list before the address list is opened
         InputFile list(params.listPath);
         pass.setLength(list.size());
         ItemReader reader(list, params.readBufferSize);

@@ -15,6 +15,9 @@
 namespace quillmark::core {
 
 // The Remove tool: the items of an address list that do not occur anywhere in the remove list's whole content.
+// Two choices change the rule: whole items (an item goes only when it equals an item of the remove list, which is
+// then read item by item like the address list) and ignoring letter case (ASCII letters compare without case,
+// under either rule).
 
 // Items are decided in batches of up to this many bytes of item text; a longer item is decided on its own.
 inline constexpr std::size_t kRemoveBatchBytes = 4 << 20;
@@ -26,6 +29,8 @@ struct RemoveParams
     std::string newPath; // the new list, created anew
     std::size_t readBufferSize = kReadBufferSize;
     std::size_t batchBytes = kRemoveBatchBytes;
+    bool wholeItems = false; // an item goes only when it equals an item of the remove list
+    bool ignoreCase = false; // ASCII letters compare without case
 };
 
 struct RemoveResult
@@ -44,7 +49,8 @@ inline constexpr const char* kRemoveErrorTitle = "Remove";
 std::optional<CheckFailure> checkRemove(const RemoveParams& params, const FileLookup& exists);
 
 // The run. Progress: readingRemoveList() as the remove list is read and indexed, with percent() from 0 to 100
-// over that phase (reading it fills the first twentieth, indexing it the rest); readingAddressList() as the address
+// over that phase (reading it fills the first twentieth, indexing it the rest; for whole items reading fills nine
+// tenths, the table the rest); readingAddressList() as the address
 // list is read, and from then on percent() of the address list: on the first item read and whenever the written count
 // has reached the next multiple of 500, before that item is handled. On failure the counts are those reached and the
 // new list keeps what was written. Memory or a thread that cannot be had is a failure like any other: it names the

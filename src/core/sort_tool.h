@@ -67,6 +67,9 @@ struct WorkFileSortParams
     // The command line removes the work files when the run ends, and when a signal ends the program during the
     // run; the window keeps them until the program ends.
     bool removeWorkFiles = false;
+    // Lines equal when their ASCII letters are lowered are duplicates: the first spelling in input order is kept
+    // (and sorted as usual), every other goes to the duplicates file.
+    bool ignoreCase = false;
 };
 
 struct SortResult

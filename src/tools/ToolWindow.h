@@ -207,6 +207,11 @@ public:
             m_context, [this, value] { m_target.count(value); }, Qt::QueuedConnection);
     }
     void readingRemoveList() override { post(&core::ProgressSink::readingRemoveList); }
+    void readingSuppressionList(const char* digestName) override
+    {
+        QMetaObject::invokeMethod(
+            m_context, [this, digestName] { m_target.readingSuppressionList(digestName); }, Qt::QueuedConnection);
+    }
     void readingAddressList() override { post(&core::ProgressSink::readingAddressList); }
     void filesOpened() override { post(&core::ProgressSink::filesOpened); }
     void inputsJoined() override { post(&core::ProgressSink::inputsJoined); }

@@ -7,6 +7,7 @@
 #include "platform/Platform.h"
 #include "tools/StatusPanel.h"
 
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -28,6 +29,10 @@ public:
     }
     void percent(double value) override { m_panels[2]->setPercent(value); }
     void readingRemoveList() override { m_panels[0]->setCaption(QStringLiteral("Reading remove list .....")); }
+    void readingSuppressionList(const char* digestName) override
+    {
+        m_panels[0]->setCaption(QString::fromLatin1(digestName) + QStringLiteral(" suppression list"));
+    }
     void readingAddressList() override
     {
         m_panels[0]->setCaption(QString::fromLatin1(kRemovingCaption));
@@ -40,7 +45,7 @@ private:
 } // namespace
 
 frmRemove::frmRemove(Platform& platform, QWidget* parent)
-    : ToolWindow(platform, parent, QStringLiteral("Remove Address"), 6555, 2715)
+    : ToolWindow(platform, parent, QStringLiteral("Remove Address"), 6555, 2715 + 660)
 {
     Command1[0] = makeButton(QStringLiteral("Command1_0"), QStringLiteral("&Address List File"), 75, 225, 1410, 300);
     txtListFile[0] = makeTextBox(QStringLiteral("txtListFile_0"), 1635, 210, 4800, 285);
@@ -56,8 +61,17 @@ frmRemove::frmRemove(Platform& platform, QWidget* parent)
     SSPanel1[0] = makePanel(QStringLiteral("SSPanel1_0"), 0, 2460, 2355, 240);
     SSPanel1[1] = makePanel(QStringLiteral("SSPanel1_1"), 2400, 2460, 2235, 240);
     SSPanel1[2] = makePanel(QStringLiteral("SSPanel1_2"), 4680, 2460, 1875, 240);
+    // The two boxes below the designed window, which grows by their room (660 twips).
+    chkWholeAddress = placed(new QCheckBox(QStringLiteral("Whole addresses only"), this),
+        QStringLiteral("chkWholeAddress"), 120, 2790, 3000, 255);
+    chkIgnoreCase = placed(new QCheckBox(QStringLiteral("Ignore letter case"), this), QStringLiteral("chkIgnoreCase"),
+        120, 3090, 3000, 255);
+    fitCaption(chkWholeAddress, CaptionFit::Grow);
+    fitCaption(chkIgnoreCase, CaptionFit::Grow);
     setTabOrder({ Command1[0], txtListFile[0], Command1[1], txtListFile[1], Command1[2], txtListFile[2], Command2[0],
-        Command2[1] });
+        Command2[1], chkWholeAddress, chkIgnoreCase });
+    for (QCheckBox* box : { chkWholeAddress, chkIgnoreCase })
+        connect(box, &QCheckBox::toggled, this, [this] { Command2[0]->setEnabled(true); });
 
     for (int i = 0; i < 3; ++i) {
         connect(Command1[i], &QPushButton::clicked, this, [this, i] { browse(i); });
@@ -75,11 +89,18 @@ void frmRemove::browse(int index)
         txtListFile[index]->setText(path);
 }
 
+core::RemoveParams frmRemove::params() const
+{
+    core::RemoveParams params { pathBytes(txtListFile[0]->text()), pathBytes(txtListFile[1]->text()),
+        pathBytes(txtListFile[2]->text()) };
+    params.wholeItems = chkWholeAddress->isChecked();
+    params.ignoreCase = chkIgnoreCase->isChecked();
+    return params;
+}
+
 bool frmRemove::InvalidFile()
 {
-    const core::RemoveParams params { pathBytes(txtListFile[0]->text()), pathBytes(txtListFile[1]->text()),
-        pathBytes(txtListFile[2]->text()) };
-    return showCheckFailure(core::checkRemove(params, fileLookup()));
+    return showCheckFailure(core::checkRemove(params(), fileLookup()));
 }
 
 void frmRemove::StartRemove()
@@ -90,11 +111,9 @@ void frmRemove::StartRemove()
     SSPanel1[2]->setBarStyle(1);
     takeStartTime();
 
-    const core::RemoveParams params { pathBytes(txtListFile[0]->text()), pathBytes(txtListFile[1]->text()),
-        pathBytes(txtListFile[2]->text()) };
     RemoveProgress bar(SSPanel1);
     const core::RemoveResult result = runInBackground<core::RemoveResult>(
-        bar, [params](const core::RunContext& context) { return core::runRemove(params, context); });
+        bar, [params = params()](const core::RunContext& context) { return core::runRemove(params, context); });
     if (result.error) {
         if (showStopped(*result.error, SSPanel1[2]))
             SSPanel1[0]->setCaption(QString()); // "Removing ....." no longer holds

@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "core/remove.h"
 #include "tools/ToolWindow.h"
 
 #include <array>
+
+class QCheckBox;
 
 namespace quillmark {
 
@@ -22,9 +25,13 @@ public:
     std::array<QLineEdit*, 3> txtListFile {};
     std::array<QPushButton*, 2> Command2 {};
     std::array<StatusPanel*, 3> SSPanel1 {};
+    // Below the designed controls: the whole-address rule and ignoring letter case.
+    QCheckBox* chkWholeAddress = nullptr;
+    QCheckBox* chkIgnoreCase = nullptr;
 
 private:
     void browse(int index);
+    core::RemoveParams params() const;
 };
 
 } // namespace quillmark

@@ -6,6 +6,7 @@
 #include "platform/Platform.h"
 #include "tools/StatusPanel.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -30,7 +31,7 @@ private:
 } // namespace
 
 frmSort::frmSort(Platform& platform, QWidget* parent)
-    : ToolWindow(platform, parent, QStringLiteral("Sort and De-duplicate Addresses"), 6690, 3675)
+    : ToolWindow(platform, parent, QStringLiteral("Sort and De-duplicate Addresses"), 6690, 3675 + 360)
 {
     Label1 = makeLabel(QStringLiteral("Label1"), QStringLiteral("Output sort file to:"), 60, 120, 1515, 195);
     txtSortFile = makeTextBox(QStringLiteral("txtSortFile"), 60, 360, 5475, 285);
@@ -47,8 +48,13 @@ frmSort::frmSort(Platform& platform, QWidget* parent)
     // of either label, so each grows to show its whole caption.
     fitLabels(*this, CaptionFit::Grow);
     // The designed order; the labels keep their places in it but take no focus.
+    // The box below the designed window, which grows by its room (360 twips).
+    chkIgnoreCase = placed(new QCheckBox(QStringLiteral("Ignore letter case"), this), QStringLiteral("chkIgnoreCase"),
+        60, 3735, 3000, 255);
+    fitCaption(chkIgnoreCase, CaptionFit::Grow);
     setTabOrder({ Label1, txtSortFile, lstSortFiles, Label2, Command1[0], Command1[1], Command1[2], Command2[0],
-        Command2[1], SSPanel1[0], SSPanel1[1] });
+        Command2[1], SSPanel1[0], SSPanel1[1], chkIgnoreCase });
+    connect(chkIgnoreCase, &QCheckBox::toggled, this, [this] { Command2[0]->setEnabled(true); });
 
     connectBrowse(Command1[0], txtSortFile, Command2[0]);
     connectAdd(Command1[1], lstSortFiles, Command1[2], Command2[0]);
@@ -112,6 +118,7 @@ void frmSort::StartSort()
     params.inputs = listPaths(lstSortFiles);
     params.files = m_workFiles;
     params.memoryBudget = m_memoryBudget;
+    params.ignoreCase = chkIgnoreCase->isChecked();
     CaptionProgress captions(SSPanel1[0]);
     const core::SortResult result = runInBackground<core::SortResult>(
         captions, [params](const core::RunContext& context) { return core::runSort(params, context); });

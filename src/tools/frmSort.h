@@ -5,6 +5,8 @@
 #include "tools/ToolWindow.h"
 
 #include <array>
+
+class QCheckBox;
 #include <cstddef>
 
 namespace quillmark {
@@ -35,6 +37,8 @@ public:
     QLabel* Label2 = nullptr;
     std::array<QPushButton*, 3> Command1 {};
     std::array<QPushButton*, 2> Command2 {};
+    // Below the designed controls: duplicates found without letter case.
+    QCheckBox* chkIgnoreCase = nullptr;
     std::array<StatusPanel*, 2> SSPanel1 {};
 
     // The output file's name without its folder, set at each Start.

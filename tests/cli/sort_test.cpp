@@ -225,3 +225,18 @@ TEST(SortInterrupted, CtrlCOrTerminationLeavesTheOldOutputAndNoFileOfTheSort)
     EXPECT_EQ(quillmark::test::contentHash(input), inputHash);
 }
 } // namespace
+
+namespace {
+
+TEST(SortCommand, IgnoreCaseKeepsTheFirstSpelling)
+{
+    TempDir dir;
+    const std::string list = dir.write("list.txt", "Bob@Example.org\r\nalice@x\r\nbob@example.org\r\n");
+    const CliOutcome outcome = runCli({ "sort", list, "-o", dir.file("sorted.txt"), "--ignore-case" });
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(readFile(dir.file("sorted.txt")), "Bob@Example.org\r\nalice@x\r\n");
+    EXPECT_EQ(runCli({ "sort", list, "-o", dir.file("sorted.txt") }).status, 0);
+    EXPECT_EQ(readFile(dir.file("sorted.txt")), "Bob@Example.org\r\nalice@x\r\nbob@example.org\r\n");
+}
+
+} // namespace

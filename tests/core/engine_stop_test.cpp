@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Every engine asked to stop from its first progress report: the run ends with the stopped error, and the file the
 // user already had under the output's name is as it was, with nothing of the run left beside it.
+#include "core/digest.h"
 #include "core/extract.h"
 #include "core/merge.h"
 #include "core/remove.h"
@@ -69,6 +70,17 @@ const StopCase kCases[] = {
     { "remove", "new.txt",
         [](const std::string& in, const std::string& dir, const RunContext& context) {
             return runRemove({ in, dir + "/remove.txt", dir + "/new.txt" }, context).error;
+        } },
+    { "remove, whole addresses ignoring case", "new.txt",
+        [](const std::string& in, const std::string& dir, const RunContext& context) {
+            RemoveParams params { in, dir + "/remove.txt", dir + "/new.txt" };
+            params.wholeItems = true;
+            params.ignoreCase = true;
+            return runRemove(params, context).error;
+        } },
+    { "hash", "new.txt",
+        [](const std::string& in, const std::string& dir, const RunContext& context) {
+            return runHash({ in, dir + "/new.txt", DigestKind::Md5 }, context).error;
         } },
     { "merge", "new.txt",
         [](const std::string& in, const std::string& dir, const RunContext& context) {

@@ -121,6 +121,57 @@ std::string spacesTrimmed(std::string text)
 
 } // namespace
 
+std::string lowerAscii(std::string_view text)
+{
+    std::string result(text);
+    for (char& c : result) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return result;
+}
+
+bool isDigestList(std::string_view text)
+{
+    std::size_t digits = 0;
+    for (const auto& line : modelLines(text)) {
+        const std::size_t first = line.text.find_first_not_of(" \t");
+        if (first == std::string::npos)
+            continue;
+        const std::string digest = line.text.substr(first, line.text.find_last_not_of(" \t") - first + 1);
+        if (digest.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+            return false;
+        if (digits != 0 && digest.size() != digits)
+            return false;
+        digits = digest.size();
+    }
+    return digits == 32 || digits == 40 || digits == 64;
+}
+
+RemoveOutcome removeItems(std::string_view list, std::string_view removeList, bool whole, bool ignoreCase)
+{
+    const auto same = [ignoreCase](std::string_view text) { return ignoreCase ? lowerAscii(text) : std::string(text); };
+    const std::string removeText = same(removeList);
+    std::vector<std::string> removeItems;
+    for (const auto& item : modelItems(removeList))
+        removeItems.push_back(same(item.text));
+    RemoveOutcome outcome;
+    for (const auto& item : modelItems(list)) {
+        if (item.text.empty())
+            continue;
+        const std::string key = same(item.text);
+        const bool gone = whole ? std::find(removeItems.begin(), removeItems.end(), key) != removeItems.end()
+                                : removeText.find(key) != std::string::npos;
+        if (gone) {
+            ++outcome.removed;
+        } else {
+            ++outcome.written;
+            outcome.bytes += item.text + "\r\n";
+        }
+    }
+    return outcome;
+}
+
 Expected mailScan(std::string_view text, bool takeFrom, bool takeReplyTo)
 {
     Expected expected;
@@ -221,6 +272,26 @@ SortedLines sortLines(std::string_view text, std::size_t keyStart, std::size_t k
     SortedLines sorted;
     for (auto& line : lines)
         (!sorted.distinct.empty() && sorted.distinct.back() == line ? sorted.extra : sorted.distinct).push_back(line);
+    return sorted;
+}
+
+SortedLines sortLinesIgnoringCase(std::string_view text, std::size_t keyStart, std::size_t keyLength)
+{
+    SortedLines sorted;
+    std::vector<std::string> seen;
+    for (auto& line : modelLines(text)) {
+        if (line.text.empty())
+            continue;
+        const std::string folded = lowerAscii(line.text);
+        if (std::find(seen.begin(), seen.end(), folded) != seen.end()) {
+            sorted.extra.push_back(std::move(line.text));
+        } else {
+            seen.push_back(folded);
+            sorted.distinct.push_back(std::move(line.text));
+        }
+    }
+    std::sort(sorted.distinct.begin(), sorted.distinct.end(),
+        [&](const std::string& a, const std::string& b) { return keyLess(a, b, keyStart, keyLength); });
     return sorted;
 }
 

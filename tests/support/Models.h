@@ -43,6 +43,24 @@ struct SortedLines
 };
 bool keyLess(const std::string& a, const std::string& b, std::size_t keyStart, std::size_t keyLength);
 SortedLines sortLines(std::string_view text, std::size_t keyStart, std::size_t keyLength);
+// The same with letter case ignored: of the lines equal when lowered, the first in the text is distinct and the
+// others extra (in text order); the distinct lines in key order.
+SortedLines sortLinesIgnoringCase(std::string_view text, std::size_t keyStart, std::size_t keyLength);
+
+// Remove: the address list's non-empty items kept (written) and the count of those left out. Under the substring
+// rule an item goes when it occurs in the remove text; under the whole rule when it equals one of the remove
+// list's items. With ignoreCase both sides have their ASCII letters lowered first.
+struct RemoveOutcome
+{
+    std::string bytes;
+    std::int64_t removed = 0;
+    std::int64_t written = 0;
+};
+RemoveOutcome removeItems(std::string_view list, std::string_view removeList, bool whole, bool ignoreCase);
+std::string lowerAscii(std::string_view text);
+// True when every non-empty line, blanks around it dropped, is hexadecimal digits of one length of 32, 40 or 64
+// (a remove list that is matched by digest).
+bool isDigestList(std::string_view text);
 
 // The lines, each ended CR LF, as the tools write them.
 std::string joinLines(const std::vector<std::string>& lines);

@@ -6,6 +6,7 @@
 #include "tools/StatusPanel.h"
 #include "tools/frmRemove.h"
 
+#include <QCheckBox>
 #include <QtTest>
 
 #include <algorithm>
@@ -24,6 +25,14 @@ private:
     {
         return control<StatusPanel>(window, QStringLiteral("SSPanel1_%1").arg(index));
     }
+    // The next control that Tab reaches (the panels take no focus).
+    static QWidget* nextTabStop(QWidget* from)
+    {
+        QWidget* next = from->nextInFocusChain();
+        while (next != from && !(next->focusPolicy() & Qt::TabFocus))
+            next = next->nextInFocusChain();
+        return next;
+    }
     static QStringList captions(QWidget& window)
     {
         return { panel(window, 0)->caption(), panel(window, 1)->caption(), panel(window, 2)->caption() };
@@ -37,7 +46,22 @@ private slots:
         ScriptedPlatform platform;
         frmRemove window(platform);
         QCOMPARE(window.windowTitle(), QStringLiteral("Remove Address"));
-        QCOMPARE(window.size(), QSize(437, 181)); // 6555 x 2715 twips at 96 dpi
+        // 6555 x 2715 twips at 96 dpi, grown by 660 twips for the two boxes below the designed controls.
+        QCOMPARE(window.size(), QSize(437, 181 + 44));
+        QCOMPARE(panel(window, 0)->geometry().top(), 164); // the designed controls keep their places
+        int lowest = 0;
+        for (QWidget* other : window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (!other->objectName().startsWith("chk") && !other->inherits("QDialog") && other->isVisibleTo(&window))
+                lowest = std::max(lowest, other->geometry().bottom());
+        }
+        for (const char* name : { "chkWholeAddress", "chkIgnoreCase" }) {
+            auto* box = control<QCheckBox>(window, name);
+            QVERIFY(!box->isChecked());
+            QVERIFY2(box->geometry().top() > lowest, name);
+            QVERIFY2(window.rect().contains(box->geometry()), name);
+        }
+        QCOMPARE(control<QCheckBox>(window, "chkWholeAddress")->text(), QStringLiteral("Whole addresses only"));
+        QCOMPARE(control<QCheckBox>(window, "chkIgnoreCase")->text(), QStringLiteral("Ignore letter case"));
         const QStringList captions = { "&Address List File", "&Remove List File", "&New List File" };
         for (int i = 0; i < 3; ++i)
             QCOMPARE(control<QPushButton>(window, QStringLiteral("Command1_%1").arg(i))->text(), captions[i]);
@@ -50,11 +74,11 @@ private slots:
         QCOMPARE(control<QPushButton>(window, "Command1_1")->height(), 20);
         QVERIFY(enabled(window, "Command2_0"));
 
-        // Tab order: the three rows, then Start and Close.
+        // Tab order: the three rows, then Start and Close, then the added boxes.
         const QStringList order = { "Command1_0", "txtListFile_0", "Command1_1", "txtListFile_1", "Command1_2",
-            "txtListFile_2", "Command2_0", "Command2_1" };
+            "txtListFile_2", "Command2_0", "Command2_1", "chkWholeAddress", "chkIgnoreCase", "Command1_0" };
         for (int i = 0; i + 1 < order.size(); ++i)
-            QCOMPARE(control<QWidget>(window, order[i])->nextInFocusChain()->objectName(), order[i + 1]);
+            QCOMPARE(nextTabStop(control<QWidget>(window, order[i]))->objectName(), order[i + 1]);
     }
 
     void browseFillsOnlyOnAChoiceWithTheFourFilters()
@@ -228,6 +252,73 @@ private slots:
         QCOMPARE(platform.pointerChanges(), QList<bool>({ true, false }));
         QVERIFY(!enabled(window, "Command2_0"));
         QCOMPARE(readFile(list), "a@x\r\nb@y, \"c@z\"\r\n\r\nB@Y\r\n");
+    }
+
+    void boxesChangeTheRuleOfARun_data()
+    {
+        QTest::addColumn<bool>("whole");
+        QTest::addColumn<bool>("ignoreCase");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("designed") << false << false << "Aron@Debian.org\r\n";
+        QTest::newRow("whole addresses") << true << false << "ron@debian.org\r\nAron@Debian.org\r\n";
+        QTest::newRow("ignore case") << false << true << "";
+        QTest::newRow("both") << true << true << "ron@debian.org\r\n";
+    }
+
+    void boxesChangeTheRuleOfARun()
+    {
+        QFETCH(bool, whole);
+        QFETCH(bool, ignoreCase);
+        QFETCH(QString, expected);
+        TempDir dir;
+        ScriptedPlatform platform;
+        frmRemove window(platform);
+        fill(window, "txtListFile_0",
+            q(dir.write("list.txt", "ron@debian.org\r\naron@debian.org\r\nAron@Debian.org\r\n")));
+        fill(window, "txtListFile_1", q(dir.write("remove.txt", "aron@debian.org\r\n")));
+        fill(window, "txtListFile_2", q(dir.file("new.txt")));
+        click(window, "Command2_0");
+        QVERIFY(!enabled(window, "Command2_0"));
+        // A change of either box brings Start back, as a path change does.
+        if (whole)
+            click(window, "chkWholeAddress");
+        if (ignoreCase)
+            click(window, "chkIgnoreCase");
+        QCOMPARE(enabled(window, "Command2_0"), whole || ignoreCase);
+        if (whole || ignoreCase)
+            click(window, "Command2_0");
+        QVERIFY(platform.boxes().isEmpty());
+        QCOMPARE(QString::fromStdString(readFile(dir.file("new.txt"))), expected);
+    }
+
+    void suppressionListIsNamedInTheFirstPanel()
+    {
+        TempDir dir;
+        ScriptedPlatform platform;
+        frmRemove window(platform);
+        fill(window, "txtListFile_0", q(dir.write("list.txt", "Bob@Example.org\r\nalice@x.org\r\n")));
+        // md5("bob@example.org")
+        fill(window, "txtListFile_1", q(dir.write("remove.txt", "10ac39056a4b6f1f6804d724518ff2dc\r\n")));
+        fill(window, "txtListFile_2", q(dir.file("new.txt")));
+        // The first panel's caption as the window's thread handles each report of the run.
+        QStringList firstCaptions;
+        struct Watch : QObject
+        {
+            std::function<void()> take;
+            bool eventFilter(QObject*, QEvent* event) override
+            {
+                if (event->type() == QEvent::MetaCall)
+                    take();
+                return false;
+            }
+        } watch;
+        watch.take = [&] { firstCaptions << panel(window, 0)->caption(); };
+        window.installEventFilter(&watch);
+        click(window, "Command2_0");
+        window.removeEventFilter(&watch);
+        QVERIFY(firstCaptions.contains(QStringLiteral("MD5 suppression list")));
+        QCOMPARE(readFile(dir.file("new.txt")), "alice@x.org\r\n");
+        QCOMPARE(captions(window), QStringList({ "Removed:  1", "New Address:  1", "Time: 00:00" }));
     }
 
     void emptyAddressListGivesZeroCountsAndNoPercentage()

@@ -7,6 +7,7 @@
 #include "tools/StatusPanel.h"
 #include "tools/frmSort.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QLabel>
 #include <QtTest>
@@ -50,7 +51,13 @@ private slots:
         ScriptedPlatform platform;
         frmSort window(platform);
         QCOMPARE(window.windowTitle(), QStringLiteral("Sort and De-duplicate Addresses"));
-        QCOMPARE(window.size(), QSize(446, 245)); // 6690 x 3675 twips at 96 dpi
+        // 6690 x 3675 twips at 96 dpi, grown by 360 twips for the box below the designed controls.
+        QCOMPARE(window.size(), QSize(446, 245 + 24));
+        auto* ignoreCase = control<QCheckBox>(window, "chkIgnoreCase");
+        QCOMPARE(ignoreCase->text(), QStringLiteral("Ignore letter case"));
+        QVERIFY(!ignoreCase->isChecked());
+        QVERIFY(ignoreCase->geometry().top() > panel(window, 1)->geometry().bottom());
+        QVERIFY(window.rect().contains(ignoreCase->geometry()));
         QCOMPARE(control<QLabel>(window, "Label1")->text(), QStringLiteral("Output sort file to:"));
         QCOMPARE(control<QLabel>(window, "Label2")->text(), QStringLiteral("Files to sort and De-duplicate"));
         const QStringList captions = { "&Browse", "&Add", "&Remove" };
@@ -73,7 +80,7 @@ private slots:
         QCOMPARE(panel(window, 0)->focusPolicy(), Qt::NoFocus);
 
         const QStringList order = { "Label1", "txtSortFile", "lstSortFiles", "Label2", "Command1_0", "Command1_1",
-            "Command1_2", "Command2_0", "Command2_1", "SSPanel1_0", "SSPanel1_1" };
+            "Command1_2", "Command2_0", "Command2_1", "SSPanel1_0", "SSPanel1_1", "chkIgnoreCase" };
         for (int i = 0; i + 1 < order.size(); ++i) {
             // The list box's own viewport follows it in the chain; the next control of the window is what counts.
             QWidget* next = control<QWidget>(window, order[i])->nextInFocusChain();
@@ -214,6 +221,28 @@ private slots:
         QVERIFY(std::distance(std::filesystem::directory_iterator(dir.file("out")),
                     std::filesystem::directory_iterator())
             == 3); // no run files left behind
+    }
+
+    void ignoreCaseBoxKeepsTheFirstSpelling()
+    {
+        TempDir dir;
+        const auto list = dir.write("list.txt", "bob@x\r\nBob@X\r\nalice@x\r\n");
+        ScriptedPlatform platform;
+        ProgramState state;
+        frmSort window(platform);
+        state.follow(window);
+        fill(window, "txtSortFile", q(dir.file("sorted.txt")));
+        addFiles(window, platform, { q(list) });
+        click(window, "Command2_0");
+        QCOMPARE(readFile(dir.file("sorted.txt")), "Bob@X\r\nalice@x\r\nbob@x\r\n");
+        QVERIFY(!enabled(window, "Command2_0"));
+        // A tick brings Start back, as a change of the files does.
+        click(window, "chkIgnoreCase");
+        QVERIFY(enabled(window, "Command2_0"));
+        click(window, "Command2_0");
+        QVERIFY(platform.boxes().isEmpty());
+        QCOMPARE(readFile(dir.file("sorted.txt")), "alice@x\r\nbob@x\r\n");
+        QCOMPARE(readFile(dir.file("duplist.tmp")), "Bob@X\r\n");
     }
 
     void outputWithoutFolderSortsIntoTheWorkingDirectory()

@@ -1,0 +1,78 @@
+// SPDX-License-Identifier: MIT
+// The Sort tool with letter case ignored: the first spelling in input order is kept and sorted as usual, every
+// other spelling goes to the duplicates file, and nothing of the run's stages is left beside the output.
+#include "core/sort_tool.h"
+#include "support/Models.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <random>
+
+using namespace quillmark::core;
+using quillmark::test::readFile;
+using quillmark::test::TempDir;
+
+namespace {
+
+std::vector<std::string> sortedLines(std::string bytes)
+{
+    std::vector<std::string> lines;
+    std::size_t from = 0;
+    for (std::size_t end; (end = bytes.find("\r\n", from)) != std::string::npos; from = end + 2)
+        lines.push_back(bytes.substr(from, end - from));
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+SortResult sortIgnoringCase(TempDir& dir, const std::string& input, std::size_t memory = 0)
+{
+    WorkFileSortParams params { { dir.write("in.txt", input) }, sortWorkFiles(dir.file("sorted.txt"), "/"), memory, 0 };
+    params.ignoreCase = true;
+    return runSort(params);
+}
+
+TEST(SortIgnoringCase, KeepsTheFirstSpellingInKeyOrder)
+{
+    TempDir dir;
+    const SortResult result = sortIgnoringCase(
+        dir, "bob@example.org\r\nZed@x\r\nBob@Example.org\r\nalice@x\r\nBOB@EXAMPLE.ORG\r\n\r\nbob@example.org\r\n");
+    ASSERT_FALSE(result.error) << result.error->message();
+    // Byte order of the kept spellings: "Zed" before "alice" before "bob".
+    EXPECT_EQ(readFile(dir.file("sorted.txt")), "Zed@x\r\nalice@x\r\nbob@example.org\r\n");
+    EXPECT_EQ(sortedLines(readFile(dir.file("duplist.tmp"))),
+        (std::vector<std::string> { "BOB@EXAMPLE.ORG", "Bob@Example.org", "bob@example.org" }));
+    EXPECT_EQ(result.written, 3);
+    EXPECT_EQ(result.duplicates, 3);
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_EQ(entry.path().filename().string().find(".quillmark"), std::string::npos) << entry.path();
+}
+
+// Random lines over letters of both cases and the bytes 0 and 1 (which the stages' tags escape), sorted in
+// memory and through runs spilled to disk, against the model.
+TEST(SortIgnoringCase, MatchesThePlainModel)
+{
+    std::mt19937 random(7);
+    const std::string alphabet = std::string("aAbBzZ@\x01\xC3", 9) + std::string(1, '\0') + "\r\n";
+    for (int round = 0; round < 30; ++round) {
+        std::string input;
+        const std::size_t length = random() % 400;
+        for (std::size_t i = 0; i < length; ++i)
+            input += alphabet[random() % alphabet.size()];
+        for (const std::size_t memory : { std::size_t(0), std::size_t(64) }) {
+            TempDir dir;
+            const SortResult result = sortIgnoringCase(dir, input, memory);
+            ASSERT_FALSE(result.error) << result.error->message();
+            const auto model = quillmark::model::sortLinesIgnoringCase(input, 1, 30);
+            ASSERT_EQ(readFile(dir.file("sorted.txt")), quillmark::model::joinLines(model.distinct));
+            auto extra = model.extra;
+            std::sort(extra.begin(), extra.end());
+            EXPECT_EQ(sortedLines(readFile(dir.file("duplist.tmp"))), extra);
+            EXPECT_EQ(result.duplicates, static_cast<std::int64_t>(model.extra.size()));
+        }
+    }
+}
+
+} // namespace
