@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "core/item_set.h"
+#include "core/hash.h"
 
 #include <cstring>
 #include <new>
@@ -21,22 +22,6 @@ std::string_view foldAscii(std::string_view text, std::string& out)
 }
 
 namespace {
-
-std::uint64_t itemHash(std::string_view bytes)
-{
-    std::uint64_t hash = 0xCBF29CE484222325ULL ^ bytes.size();
-    std::size_t i = 0;
-    for (; i + 8 <= bytes.size(); i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, bytes.data() + i, sizeof word);
-        hash = (hash ^ word) * 0x100000001B3ULL;
-        hash ^= hash >> 32;
-    }
-    std::uint64_t tail = 0;
-    std::memcpy(&tail, bytes.data() + i, bytes.size() - i);
-    hash = (hash ^ tail) * 0x9E3779B97F4A7C15ULL;
-    return hash ^ (hash >> 31);
-}
 
 std::size_t scaled(std::uint64_t hash, std::size_t range)
 {
@@ -123,7 +108,7 @@ void ItemSet::index()
         if (write != read)
             std::memmove(m_bytes.data() + write, m_bytes.data() + read, stored);
         const std::string_view moved = itemAt(write);
-        if (insert(write, moved, itemHash(moved))) {
+        if (insert(write, moved, bytesHash(moved))) {
             write += stored;
             ++m_distinct;
         }
@@ -138,7 +123,7 @@ void ItemSet::index()
         for (const std::uint64_t entry : old) {
             if (entry != 0) {
                 const std::string_view item = itemAt((entry & kOffsetMask) - 1);
-                insert((entry & kOffsetMask) - 1, item, itemHash(item));
+                insert((entry & kOffsetMask) - 1, item, bytesHash(item));
             }
         }
     }
@@ -150,7 +135,7 @@ bool ItemSet::contains(std::string_view item) const
 {
     if (m_slots.empty() || item.empty())
         return false;
-    const std::uint64_t hash = itemHash(item);
+    const std::uint64_t hash = bytesHash(item);
     const std::uint64_t tag = hash >> kOffsetBits << kOffsetBits;
     const std::size_t slots = m_slots.size();
     for (std::size_t slot = scaled(hash, slots);; slot = slot + 1 == slots ? 0 : slot + 1) {

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "core/substring_index.h"
+#include "core/hash.h"
 
 #include <divsufsort.h>
 #include <divsufsort64.h>
@@ -40,22 +41,6 @@ inline std::uint64_t gramHash(const char* bytes)
     std::memcpy(&first, bytes, sizeof first);
     std::memcpy(&second, bytes + 8, sizeof second);
     return (first * 0x9E3779B97F4A7C15ULL) ^ ((second ^ (second >> 29)) * 0xBF58476D1CE4E5B9ULL);
-}
-
-inline std::uint64_t bytesHash(std::string_view bytes)
-{
-    std::uint64_t hash = 0xCBF29CE484222325ULL ^ bytes.size();
-    std::size_t i = 0;
-    for (; i + 8 <= bytes.size(); i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, bytes.data() + i, sizeof word);
-        hash = (hash ^ word) * 0x100000001B3ULL;
-        hash ^= hash >> 32;
-    }
-    std::uint64_t tail = 0;
-    std::memcpy(&tail, bytes.data() + i, bytes.size() - i);
-    hash = (hash ^ tail) * 0x9E3779B97F4A7C15ULL;
-    return hash ^ (hash >> 31);
 }
 
 // hash scaled to [0, range): its high bits, without a division.
