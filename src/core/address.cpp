@@ -11,6 +11,14 @@
 #include <emmintrin.h>
 #endif
 
+#if defined(__SANITIZE_ADDRESS__)
+#define QUILLMARK_ADDRESS_SANITIZER
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUILLMARK_ADDRESS_SANITIZER
+#endif
+#endif
+
 namespace quillmark::core {
 
 // The parser's pieces. Not in an unnamed namespace: AddressReader keeps a buffer of tokens.
@@ -587,11 +595,23 @@ std::size_t shortPlainAddressAt(std::string_view address)
 {
     constexpr std::size_t none = std::string_view::npos;
     const std::size_t size = address.size();
-    alignas(16) char bytes[64] = {};
-    std::memcpy(bytes, address.data(), size);
+    // The address is read in blocks of sixteen bytes, the last one running past its end: in place when the blocks
+    // lie in the page of its first byte (a page is mapped whole, and the bytes past the end fall outside every mask
+    // below), else from a copy. A build with the address sanitizer always reads a copy.
+    const char* bytes = address.data();
+    alignas(16) char copy[64];
+#if !defined(QUILLMARK_ADDRESS_SANITIZER)
+    constexpr std::uintptr_t kPage = 4096;
+    if ((reinterpret_cast<std::uintptr_t>(bytes) % kPage) + ((size + 15) & ~std::size_t { 15 }) > kPage)
+#endif
+    {
+        std::memset(copy, 0, sizeof copy);
+        std::memcpy(copy, bytes, size);
+        bytes = copy;
+    }
     std::uint64_t ats = 0, dots = 0, hyphens = 0, atext = 0, labelBytes = 0;
-    for (std::size_t k = 0; k < 4; ++k) {
-        const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(bytes + 16 * k));
+    for (std::size_t k = 0; 16 * k < size; ++k) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * k));
         const auto bits
             = [k](__m128i m) { return std::uint64_t { static_cast<std::uint16_t>(_mm_movemask_epi8(m)) } << (16 * k); };
         const auto is = [](__m128i of, char c) { return _mm_cmpeq_epi8(of, _mm_set1_epi8(c)); };

@@ -105,9 +105,23 @@ std::uint64_t tailWord(const char* bytes, std::size_t size)
     return word;
 }
 
+// tailWord of text, which lies in around, read with one load from the bytes of around where they reach.
+std::uint64_t tailWordWithin(std::string_view text, std::string_view around)
+{
+    const std::size_t rest = text.size() % 8;
+    const auto end = static_cast<std::size_t>(text.data() - around.data()) + text.size(); // in around
+    if (rest == 0 || end < 8) {
+        if (rest == 0 || end - rest + 8 > around.size())
+            return tailWord(text.data(), text.size());
+        return loadWord(around.data() + end - rest) & ((std::uint64_t { 1 } << (8 * rest)) - 1);
+    }
+    return loadWord(around.data() + end - 8) >> (8 * (8 - rest));
+}
+
 // A 64-bit hash of text with its ASCII letters in lower case: the folding and the hashing in one pass, eight bytes
-// at a time.
-std::uint64_t lowerCaseHash(std::string_view text)
+// at a time. text lies in around, from which its last bytes are read. Before its final mix (which changes no
+// collision, being one to one) it is good enough to go into addressHash, but not to pick a slot.
+std::uint64_t unmixedLowerCaseHash(std::string_view text, std::string_view around)
 {
     std::uint64_t h = text.size() * kMultiplier2;
     const auto mix = [&h](std::uint64_t word) {
@@ -118,12 +132,17 @@ std::uint64_t lowerCaseHash(std::string_view text)
     for (std::size_t i = 0; i < whole; i += 8)
         mix(loadWord(text.data() + i));
     if (whole < text.size())
-        mix(tailWord(text.data(), text.size()));
-    return finalMix(h);
+        mix(tailWordWithin(text, around));
+    return h;
 }
 
-// The hash of an address from the hashes of its local part and its domain, each taken in lower case. Addresses
-// that are the same but for letter case split at the same "@" (the split follows quotes, backslashes and "@",
+std::uint64_t lowerCaseHash(std::string_view text, std::string_view around)
+{
+    return finalMix(unmixedLowerCaseHash(text, around));
+}
+
+// The hash of an address from the hashes of its local part (unmixed) and its domain, each taken in lower case.
+// Addresses that are the same but for letter case split at the same "@" (the split follows quotes, backslashes and "@",
 // which have no case), so they get the same hash.
 std::uint64_t addressHash(std::uint64_t localHash, std::uint64_t domainHash)
 {
@@ -184,10 +203,10 @@ private:
 // shard, the shard chosen by a hash's top bits and the slot by its low bits. Each shard is at most 80 per cent
 // full and doubles alone when it would be fuller, so growth holds one shard twice over for a moment, not the whole
 // set: the memory is 10 to 20 bytes per distinct address, and a rehash runs in a block small enough for the
-// cache. 0 marks a free slot, so a hash of 0 is taken as 1.
+// cache.
 //
-// Hashes go in by batches: a batch's slots are fetched ahead, all of them, before the first hash goes in, so the
-// lookups of a large set overlap instead of each waiting for memory in turn. size() is right once flush() has run.
+// Hashes go in by blocks, each hash's slot fetched some hashes ahead, so that the lookups of a large set overlap
+// instead of each waiting for memory in turn.
 class HashSet
 {
 public:
@@ -197,20 +216,17 @@ public:
             shard.slots = Slots(kFirstCapacity);
     }
 
-    void add(std::uint64_t hash)
+    // Puts in the hashes, each slot fetched ahead while the hashes before it go in.
+    void add(const std::uint64_t* hashes, std::size_t count)
     {
-        hash += hash == 0;
-        m_batch[m_waiting++] = hash;
-        const Shard& shard = shardOf(hash);
-        __builtin_prefetch(shard.slots.data() + (hash & shard.mask), 1);
-        if (m_waiting == kBatch)
-            flush();
-    }
-    void flush()
-    {
-        for (std::size_t k = 0; k < m_waiting; ++k)
-            insert(m_batch[k]);
-        m_waiting = 0;
+        const std::size_t ahead = std::min(count, kAhead);
+        for (std::size_t k = 0; k < ahead; ++k)
+            prefetch(hashes[k]);
+        for (std::size_t k = 0; k < count; ++k) {
+            if (k + kAhead < count)
+                prefetch(hashes[k + kAhead]);
+            insert(hashes[k]);
+        }
     }
     std::int64_t size() const
     {
@@ -223,7 +239,7 @@ public:
 private:
     static constexpr unsigned kShardBits = 4;
     static constexpr std::size_t kFirstCapacity = 512;
-    static constexpr std::size_t kBatch = 16;
+    static constexpr std::size_t kAhead = 24;
 
     struct Shard
     {
@@ -234,8 +250,16 @@ private:
 
     Shard& shardOf(std::uint64_t hash) { return m_shards[hash >> (64 - kShardBits)]; }
 
+    void prefetch(std::uint64_t hash)
+    {
+        const Shard& shard = shardOf(hash);
+        __builtin_prefetch(shard.slots.data() + (hash & shard.mask), 1);
+    }
+
+    // 0 marks a free slot, so a hash of 0 goes in as 1.
     void insert(std::uint64_t hash)
     {
+        hash += hash == 0;
         Shard& shard = shardOf(hash);
         if ((shard.size + 1) * 5 > (shard.mask + 1) * 4)
             grow(shard);
@@ -266,8 +290,6 @@ private:
     }
 
     Shard m_shards[std::size_t { 1 } << kShardBits];
-    std::uint64_t m_batch[kBatch] = {};
-    std::size_t m_waiting = 0;
 };
 
 // The set of distinct hashes filled by a thread of its own, so that the set's waits for memory overlap the reading
@@ -366,10 +388,7 @@ private:
         if (m_failure)
             return;
         try {
-            const std::uint64_t* hashes = m_blocks[filled.block].get();
-            for (std::size_t k = 0; k < filled.used; ++k)
-                m_set.add(hashes[k]);
-            m_set.flush();
+            m_set.add(m_blocks[filled.block].get(), filled.used);
         } catch (...) {
             m_failure = std::current_exception();
         }
@@ -390,29 +409,42 @@ private:
 };
 
 // The domains and their counts: an open table keyed by the domain's text in lower case, found by its hash first.
-// The texts lie back to back in one string.
+// A slot is 8 bytes, the hash's top half and the domain's number (0: a free slot), so that the table of tens of
+// thousands of domains stays in the cache; the domains' texts lie back to back in one string.
 class DomainTable
 {
 public:
+    // Fetches the slot where a domain of that hash is looked for first.
+    void prefetch(std::uint64_t hash) const
+    {
+        if (!m_slots.empty())
+            __builtin_prefetch(m_slots.data() + (hash & (m_slots.size() - 1)));
+    }
+
     void add(std::string_view domain, std::uint64_t hash)
     {
-        if ((m_used + 1) * 2 > m_slots.size())
+        if ((m_hashes.size() + 1) * 2 > m_slots.size())
             grow();
         const std::size_t mask = m_slots.size() - 1;
+        const std::uint64_t tag = hash >> 32 << 32;
         for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-            Slot& slot = m_slots[i];
-            if (slot.count == 0) {
-                slot = { hash, static_cast<std::uint32_t>(m_texts.size()), static_cast<std::uint32_t>(domain.size()),
-                    1 };
+            const std::uint64_t slot = m_slots[i];
+            if (slot == 0) {
+                m_slots[i] = tag | (m_hashes.size() + 1);
+                m_hashes.push_back(hash);
+                m_counts.push_back(1);
                 for (const char c : domain)
                     m_texts.push_back(asciiLower(c));
-                ++m_used;
+                m_ends.push_back(static_cast<std::uint32_t>(m_texts.size()));
                 return;
             }
-            if (slot.hash == hash && slot.length == domain.size()
-                && sameLowered(m_texts.data() + slot.offset, domain)) {
-                ++slot.count;
-                return;
+            if ((slot & ~std::uint64_t { 0xFFFFFFFF }) == tag) {
+                const std::size_t number = (slot & 0xFFFFFFFF) - 1;
+                const std::size_t start = number == 0 ? 0 : m_ends[number - 1];
+                if (m_ends[number] - start == domain.size() && sameLowered(m_texts.data() + start, domain)) {
+                    ++m_counts[number];
+                    return;
+                }
             }
         }
     }
@@ -420,22 +452,13 @@ public:
     std::vector<DomainCount> counts() const
     {
         std::vector<DomainCount> all;
-        all.reserve(m_used);
-        for (const Slot& slot : m_slots) {
-            if (slot.count != 0)
-                all.push_back({ m_texts.substr(slot.offset, slot.length), slot.count });
-        }
+        all.reserve(m_counts.size());
+        for (std::size_t number = 0, start = 0; number < m_counts.size(); start = m_ends[number++])
+            all.push_back({ m_texts.substr(start, m_ends[number] - start), m_counts[number] });
         return all;
     }
 
 private:
-    struct Slot
-    {
-        std::uint64_t hash = 0;
-        std::uint32_t offset = 0;
-        std::uint32_t length = 0;
-        std::int64_t count = 0; // 0: a free slot
-    };
     // lowered holds domain.size() bytes.
     static bool sameLowered(const char* lowered, std::string_view domain)
     {
@@ -449,21 +472,22 @@ private:
     }
     void grow()
     {
-        std::vector<Slot> slots(std::max<std::size_t>(1024, m_slots.size() * 2));
-        const std::size_t mask = slots.size() - 1;
-        for (const Slot& slot : m_slots) {
-            if (slot.count == 0)
-                continue;
-            std::size_t i = slot.hash & mask;
-            while (slots[i].count != 0)
+        m_slots.assign(std::max<std::size_t>(1024, m_slots.size() * 2), 0);
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t number = 0; number < m_hashes.size(); ++number) {
+            const std::uint64_t hash = m_hashes[number];
+            std::size_t i = hash & mask;
+            while (m_slots[i] != 0)
                 i = (i + 1) & mask;
-            slots[i] = slot;
+            m_slots[i] = (hash >> 32 << 32) | (number + 1);
         }
-        m_slots = std::move(slots);
     }
 
-    std::vector<Slot> m_slots;
-    std::size_t m_used = 0;
+    std::vector<std::uint64_t> m_slots;
+    // By the domain's number, in the order first seen:
+    std::vector<std::uint64_t> m_hashes;
+    std::vector<std::int64_t> m_counts;
+    std::vector<std::uint32_t> m_ends; // where its text ends in m_texts
     std::string m_texts;
 };
 
@@ -566,8 +590,9 @@ private:
         if (m_valid)
             m_valid->writeLine(item);
         const std::string_view domain = item.substr(at + 1);
-        const std::uint64_t domainHash = lowerCaseHash(domain);
-        m_distinct.add(addressHash(lowerCaseHash(item.substr(0, at)), domainHash));
+        const std::uint64_t domainHash = lowerCaseHash(domain, item);
+        m_domains.prefetch(domainHash); // fetched while the address's hash is worked out
+        m_distinct.add(addressHash(unmixedLowerCaseHash(item.substr(0, at), item), domainHash));
         m_domains.add(domain, domainHash);
     }
 
