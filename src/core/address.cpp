@@ -4,6 +4,20 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QUILLMARK_ADDRESS_SANITIZER
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUILLMARK_ADDRESS_SANITIZER
+#endif
+#endif
 
 namespace quillmark::core {
 
@@ -297,7 +311,7 @@ private:
     bool m_inner;
 };
 
-bool isAtext(unsigned char c)
+constexpr bool isAtext(unsigned char c)
 {
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
         return true;
@@ -327,7 +341,7 @@ bool isAtext(unsigned char c)
     }
 }
 
-bool isLetterOrDigit(unsigned char c)
+constexpr bool isLetterOrDigit(unsigned char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
@@ -553,7 +567,144 @@ bool isAddressLiteral(std::string_view literal)
     return true;
 }
 
+// The bytes of a plain address, by what they may be in it.
+enum : unsigned char { kPlainAtext = 1, kPlainLabel = 2, kPlainDot = 4, kPlainAt = 8 };
+constexpr auto kPlainClasses = [] {
+    std::array<unsigned char, 256> classes {};
+    for (unsigned c = 0; c < 0x80; ++c) {
+        if (isAtext(static_cast<unsigned char>(c)))
+            classes[c] |= kPlainAtext;
+        if (isLetterOrDigit(static_cast<unsigned char>(c)) || c == '-')
+            classes[c] |= kPlainLabel;
+    }
+    classes['.'] = kPlainDot;
+    classes['@'] = kPlainAt;
+    return classes;
+}();
+
+// A label of a plain domain, text[start, end), its bytes already known to be letters, digits and hyphens.
+bool isPlainLabel(const unsigned char* text, std::size_t start, std::size_t end)
+{
+    return end > start && end - start <= kMaxDomainLabel && text[start] != '-' && text[end - 1] != '-';
+}
+
+#if defined(__SSE2__)
+// plainAddressAt for an address of at most 64 bytes, sixteen bytes at a time: a bit mask of the bytes of each kind,
+// then each rule as operations on the masks.
+std::size_t shortPlainAddressAt(std::string_view address)
+{
+    constexpr std::size_t none = std::string_view::npos;
+    const std::size_t size = address.size();
+    // The address is read in blocks of sixteen bytes, the last one running past its end: in place when the blocks
+    // lie in the page of its first byte (a page is mapped whole, and the bytes past the end fall outside every mask
+    // below), else from a copy. A build with the address sanitizer always reads a copy.
+    const char* bytes = address.data();
+    alignas(16) char copy[64];
+#if !defined(QUILLMARK_ADDRESS_SANITIZER)
+    constexpr std::uintptr_t kPage = 4096;
+    if ((reinterpret_cast<std::uintptr_t>(bytes) % kPage) + ((size + 15) & ~std::size_t { 15 }) > kPage)
+#endif
+    {
+        std::memset(copy, 0, sizeof copy);
+        std::memcpy(copy, bytes, size);
+        bytes = copy;
+    }
+    std::uint64_t ats = 0, dots = 0, hyphens = 0, atext = 0, labelBytes = 0;
+    for (std::size_t k = 0; 16 * k < size; ++k) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * k));
+        const auto bits
+            = [k](__m128i m) { return std::uint64_t { static_cast<std::uint16_t>(_mm_movemask_epi8(m)) } << (16 * k); };
+        const auto is = [](__m128i of, char c) { return _mm_cmpeq_epi8(of, _mm_set1_epi8(c)); };
+        // Signed compares: bytes beyond ASCII are negative and fall in no range.
+        const auto in = [](__m128i of, char low, char high) {
+            return _mm_and_si128(_mm_cmpgt_epi8(of, _mm_set1_epi8(static_cast<char>(low - 1))),
+                _mm_cmplt_epi8(of, _mm_set1_epi8(static_cast<char>(high + 1))));
+        };
+        const __m128i at = is(v, '@');
+        const __m128i dot = is(v, '.');
+        const __m128i hyphen = is(v, '-');
+        const __m128i letter = in(_mm_or_si128(v, _mm_set1_epi8(0x20)), 'a', 'z');
+        const __m128i letterOrDigit = _mm_or_si128(letter, in(v, '0', '9'));
+        // atext: the visible characters but the specials "(),.:;<>@[\]
+        const __m128i special = _mm_or_si128(_mm_or_si128(_mm_or_si128(is(v, '"'), in(v, '(', ')')), is(v, ',')),
+            _mm_or_si128(
+                _mm_or_si128(in(v, ':', '<'), is(v, '>')), _mm_or_si128(in(v, '[', ']'), _mm_or_si128(dot, at))));
+        ats |= bits(at);
+        dots |= bits(dot);
+        hyphens |= bits(hyphen);
+        atext |= bits(_mm_andnot_si128(special, in(v, '!', '~')));
+        labelBytes |= bits(_mm_or_si128(letterOrDigit, hyphen));
+    }
+    const std::uint64_t within = size == 64 ? ~std::uint64_t { 0 } : (std::uint64_t { 1 } << size) - 1;
+    ats &= within;
+    if (ats == 0 || (ats & (ats - 1)) != 0)
+        return none; // one "@"
+    const auto at = static_cast<std::size_t>(__builtin_ctzll(ats));
+    const std::uint64_t local = ats - 1;
+    const std::uint64_t domain = within & ~local & ~ats;
+    if (at == 0 || domain == 0)
+        return none;
+    // The local part: atext and dots, no dot at either end, no two side by side (at most 63 bytes here).
+    const std::uint64_t localDots = dots & local;
+    if (((atext | dots) & local) != local || (localDots & 1) != 0 || ((localDots >> (at - 1)) & 1) != 0
+        || (localDots & (localDots >> 1)) != 0)
+        return none;
+    // The domain: letters, digits, hyphens and dots; neither a dot nor a hyphen at a label's end (at most 62
+    // bytes here, so no label is too long).
+    const std::uint64_t domainDots = dots & domain;
+    const std::uint64_t labelEnds = (std::uint64_t { 1 } << (at + 1)) | (std::uint64_t { 1 } << (size - 1))
+        | (domainDots << 1) | (domainDots >> 1);
+    if (((labelBytes | dots) & domain) != domain || ((domainDots | (hyphens & domain)) & labelEnds) != 0)
+        return none;
+    return at;
+}
+#endif
+
 } // namespace
+
+std::size_t plainAddressAt(std::string_view address)
+{
+    constexpr std::size_t none = std::string_view::npos;
+    const std::size_t size = address.size();
+#if defined(__SSE2__)
+    if (size <= 64)
+        return shortPlainAddressAt(address);
+#endif
+    if (size > kMaxAddress)
+        return none;
+    const auto* text = reinterpret_cast<const unsigned char*>(address.data());
+    // The local part: atext, single dots between atoms.
+    std::size_t i = 0;
+    bool afterDot = true; // nor may the local part start with a dot
+    for (;; ++i) {
+        if (i == size)
+            return none;
+        const unsigned char kind = kPlainClasses[text[i]];
+        if (kind & kPlainAtext) {
+            afterDot = false;
+        } else if (kind == kPlainDot && !afterDot) {
+            afterDot = true;
+        } else if (kind == kPlainAt) {
+            break;
+        } else {
+            return none;
+        }
+    }
+    const std::size_t at = i;
+    if (afterDot || at > kMaxLocalPart)
+        return none;
+    // The domain: labels joined by dots.
+    std::size_t label = at + 1;
+    for (i = label; i < size; ++i) {
+        const unsigned char kind = kPlainClasses[text[i]];
+        if (kind & kPlainLabel)
+            continue;
+        if (kind != kPlainDot || !isPlainLabel(text, label, i))
+            return none;
+        label = i + 1;
+    }
+    return isPlainLabel(text, label, size) ? at : none;
+}
 
 void parseAddressList(std::string_view text, std::vector<std::string>& out)
 {

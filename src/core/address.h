@@ -44,6 +44,12 @@ void parseAddressList(std::string_view text, std::vector<std::string>& out);
 //  - the whole address is at most 254 bytes.
 bool isValidAddress(std::string_view address);
 
+// The check of the common plain address, a fast path beside isValidAddress: ASCII only, a dot-atom local part, one
+// "@" and a domain name of letters, digits and hyphens, within the limits above. Returns the position of the "@"
+// when the address is such a one (isValidAddress then accepts it too), and std::string_view::npos for anything
+// else, which says nothing of the address: a caller asks isValidAddress then.
+std::size_t plainAddressAt(std::string_view address);
+
 // The domain of an address that passes isValidAddress: what follows the "@" that ends the local part (a quoted
 // local part may hold "@" itself, a domain literal too).
 std::string_view addressDomain(std::string_view validAddress);

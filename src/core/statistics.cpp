@@ -6,10 +6,14 @@
 #include "core/scan_common.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <thread>
 #include <utility>
 
 namespace quillmark::core {
@@ -65,27 +69,84 @@ std::uint64_t lowerWord(std::uint64_t word)
     return word | (capital >> 2);
 }
 
-// A 64-bit hash of text with its ASCII letters in lower case, eight bytes at a time.
-std::uint64_t lowerCaseHash(std::string_view text)
+std::uint64_t loadWord(const char* bytes)
 {
-    std::uint64_t h = finalMix(text.size() ^ kMultiplier2);
+    std::uint64_t word;
+    std::memcpy(&word, bytes, 8);
+    return word;
+}
+
+// The last size % 8 bytes of text (size bytes at bytes), in the low bytes of a word, the rest zero; nothing is
+// read outside the text.
+std::uint64_t tailWord(const char* bytes, std::size_t size)
+{
+    const std::size_t rest = size % 8;
+    if (rest == 0)
+        return 0;
+    if (size >= 8)
+        return loadWord(bytes + size - 8) >> (8 * (8 - rest));
+    const char* tail = bytes + size - rest;
+    std::uint64_t word = 0;
+    std::size_t k = 0;
+    if (rest & 4) {
+        std::uint32_t four;
+        std::memcpy(&four, tail, 4);
+        word = four;
+        k = 4;
+    }
+    if (rest & 2) {
+        std::uint16_t two;
+        std::memcpy(&two, tail + k, 2);
+        word |= std::uint64_t { two } << (8 * k);
+        k += 2;
+    }
+    if (rest & 1)
+        word |= std::uint64_t { static_cast<unsigned char>(tail[k]) } << (8 * k);
+    return word;
+}
+
+// tailWord of text, which lies in around, read with one load from the bytes of around where they reach.
+std::uint64_t tailWordWithin(std::string_view text, std::string_view around)
+{
+    const std::size_t rest = text.size() % 8;
+    const auto end = static_cast<std::size_t>(text.data() - around.data()) + text.size(); // in around
+    if (rest == 0 || end < 8) {
+        if (rest == 0 || end - rest + 8 > around.size())
+            return tailWord(text.data(), text.size());
+        return loadWord(around.data() + end - rest) & ((std::uint64_t { 1 } << (8 * rest)) - 1);
+    }
+    return loadWord(around.data() + end - 8) >> (8 * (8 - rest));
+}
+
+// A 64-bit hash of text with its ASCII letters in lower case: the folding and the hashing in one pass, eight bytes
+// at a time. text lies in around, from which its last bytes are read. Before its final mix (which changes no
+// collision, being one to one) it is good enough to go into addressHash, but not to pick a slot.
+std::uint64_t unmixedLowerCaseHash(std::string_view text, std::string_view around)
+{
+    std::uint64_t h = text.size() * kMultiplier2;
     const auto mix = [&h](std::uint64_t word) {
         h ^= lowerWord(word) * kMultiplier1;
         h = ((h << 31) | (h >> 33)) * kMultiplier2;
     };
-    std::size_t i = 0;
-    for (; i + 8 <= text.size(); i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, text.data() + i, 8);
-        mix(word);
-    }
-    if (i < text.size()) {
-        std::uint64_t word = 0;
-        for (std::size_t k = 0; i + k < text.size(); ++k)
-            word |= std::uint64_t { static_cast<unsigned char>(text[i + k]) } << (8 * k);
-        mix(word);
-    }
-    return finalMix(h);
+    const std::size_t whole = text.size() & ~std::size_t { 7 };
+    for (std::size_t i = 0; i < whole; i += 8)
+        mix(loadWord(text.data() + i));
+    if (whole < text.size())
+        mix(tailWordWithin(text, around));
+    return h;
+}
+
+std::uint64_t lowerCaseHash(std::string_view text, std::string_view around)
+{
+    return finalMix(unmixedLowerCaseHash(text, around));
+}
+
+// The hash of an address from the hashes of its local part (unmixed) and its domain, each taken in lower case.
+// Addresses that are the same but for letter case split at the same "@" (the split follows quotes, backslashes and "@",
+// which have no case), so they get the same hash.
+std::uint64_t addressHash(std::uint64_t localHash, std::uint64_t domainHash)
+{
+    return finalMix(localHash ^ ((domainHash << 29) | (domainHash >> 35)));
 }
 
 // Zeroed 64-bit slots in memory of their own, on huge pages where the system gives them on request: a table of
@@ -93,15 +154,26 @@ std::uint64_t lowerCaseHash(std::string_view text)
 class Slots
 {
 public:
+    Slots() = default;
     explicit Slots(std::size_t count)
         : m_bytes(count * sizeof(std::uint64_t))
     {
-        void* memory = ::mmap(nullptr, m_bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        // A huge page must start at a multiple of its size: a block of that size or more is placed at one.
+        const std::size_t align = m_bytes >= kHugePage ? kHugePage : 0;
+        void* memory = ::mmap(nullptr, m_bytes + align, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (memory == MAP_FAILED)
             throw std::bad_alloc();
-        if (m_bytes >= (std::size_t { 4 } << 20))
-            ::madvise(memory, m_bytes, MADV_HUGEPAGE);
-        m_data = static_cast<std::uint64_t*>(memory);
+        auto* start = static_cast<char*>(memory);
+        if (align != 0) {
+            const std::size_t skip = (align - reinterpret_cast<std::uintptr_t>(start) % align) % align;
+            if (skip != 0)
+                ::munmap(start, skip);
+            if (align - skip != 0)
+                ::munmap(start + skip + m_bytes, align - skip);
+            start += skip;
+            ::madvise(start, m_bytes, MADV_HUGEPAGE);
+        }
+        m_data = reinterpret_cast<std::uint64_t*>(start);
     }
     ~Slots()
     {
@@ -122,100 +194,257 @@ public:
     std::uint64_t* data() const { return m_data; }
 
 private:
+    static constexpr std::size_t kHugePage = std::size_t { 2 } << 20;
     std::uint64_t* m_data = nullptr;
     std::size_t m_bytes = 0;
 };
 
-// The set of the distinct addresses' hashes: an open table of 64-bit slots with linear probing, at most 80 per
-// cent full, doubled when it would be fuller. 0 marks a free slot, so a hash of 0 is taken as 1. A hash waits in a
-// short queue, its slot fetched ahead, before it goes in: lookups of a large table then overlap instead of each
-// waiting for memory in turn. size() is right once flush() has run.
+// The set of the distinct addresses' hashes: 64-bit slots in open tables with linear probing, one table a
+// shard, the shard chosen by a hash's top bits and the slot by its low bits. Each shard is at most 80 per cent
+// full and doubles alone when it would be fuller, so growth holds one shard twice over for a moment, not the whole
+// set: the memory is 10 to 20 bytes per distinct address, and a rehash runs in a block small enough for the
+// cache.
+//
+// Hashes go in by blocks, each hash's slot fetched some hashes ahead, so that the lookups of a large set overlap
+// instead of each waiting for memory in turn.
 class HashSet
 {
 public:
-    void add(std::uint64_t hash)
+    HashSet()
     {
-        if (hash == 0)
-            hash = 1;
-        __builtin_prefetch(m_slots.data() + (static_cast<std::size_t>(hash) & (m_capacity - 1)));
-        std::uint64_t& waiting = m_queue[m_next++ % kQueue];
-        if (m_next > kQueue)
-            insert(waiting);
-        waiting = hash;
+        for (Shard& shard : m_shards)
+            shard.slots = Slots(kFirstCapacity);
     }
-    void flush()
+
+    // Puts in the hashes, each slot fetched ahead while the hashes before it go in.
+    void add(const std::uint64_t* hashes, std::size_t count)
     {
-        const std::size_t waiting = std::min(m_next, kQueue);
-        for (std::size_t k = 0; k < waiting; ++k)
-            insert(m_queue[(m_next - waiting + k) % kQueue]);
-        m_next = 0;
+        const std::size_t ahead = std::min(count, kAhead);
+        for (std::size_t k = 0; k < ahead; ++k)
+            prefetch(hashes[k]);
+        for (std::size_t k = 0; k < count; ++k) {
+            if (k + kAhead < count)
+                prefetch(hashes[k + kAhead]);
+            insert(hashes[k]);
+        }
     }
-    std::int64_t size() const { return static_cast<std::int64_t>(m_size); }
+    std::int64_t size() const
+    {
+        std::int64_t total = 0;
+        for (const Shard& shard : m_shards)
+            total += static_cast<std::int64_t>(shard.size);
+        return total;
+    }
 
 private:
-    static constexpr std::size_t kQueue = 16;
+    static constexpr unsigned kShardBits = 4;
+    static constexpr std::size_t kFirstCapacity = 512;
+    static constexpr std::size_t kAhead = 24;
 
+    struct Shard
+    {
+        Slots slots;
+        std::size_t mask = kFirstCapacity - 1;
+        std::size_t size = 0;
+    };
+
+    Shard& shardOf(std::uint64_t hash) { return m_shards[hash >> (64 - kShardBits)]; }
+
+    void prefetch(std::uint64_t hash)
+    {
+        const Shard& shard = shardOf(hash);
+        __builtin_prefetch(shard.slots.data() + (hash & shard.mask), 1);
+    }
+
+    // 0 marks a free slot, so a hash of 0 goes in as 1.
     void insert(std::uint64_t hash)
     {
-        if ((m_size + 1) * 5 > m_capacity * 4)
-            grow();
-        if (place(m_slots.data(), m_capacity, hash))
-            ++m_size;
+        hash += hash == 0;
+        Shard& shard = shardOf(hash);
+        if ((shard.size + 1) * 5 > (shard.mask + 1) * 4)
+            grow(shard);
+        if (place(shard.slots.data(), shard.mask, hash))
+            ++shard.size;
     }
-    static bool place(std::uint64_t* slots, std::size_t capacity, std::uint64_t hash)
+    static bool place(std::uint64_t* slots, std::size_t mask, std::uint64_t hash)
     {
-        std::size_t i = static_cast<std::size_t>(hash) & (capacity - 1);
-        for (;;) {
+        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
             if (slots[i] == hash)
                 return false;
             if (slots[i] == 0) {
                 slots[i] = hash;
                 return true;
             }
-            i = (i + 1) & (capacity - 1);
         }
     }
-    void grow()
+    static void grow(Shard& shard)
     {
-        const std::size_t capacity = m_capacity * 2;
-        Slots slots(capacity);
-        for (std::size_t i = 0; i < m_capacity; ++i) {
-            if (m_slots.data()[i] != 0)
-                place(slots.data(), capacity, m_slots.data()[i]);
+        const std::size_t mask = shard.mask * 2 + 1;
+        Slots slots(mask + 1);
+        for (std::size_t i = 0; i <= shard.mask; ++i) {
+            if (const std::uint64_t hash = shard.slots.data()[i])
+                place(slots.data(), mask, hash);
         }
-        m_slots = std::move(slots);
-        m_capacity = capacity;
+        shard.slots = std::move(slots);
+        shard.mask = mask;
     }
 
-    std::size_t m_capacity = 1024;
-    Slots m_slots { m_capacity };
-    std::size_t m_size = 0;
-    std::uint64_t m_queue[kQueue] = {};
-    std::size_t m_next = 0;
+    Shard m_shards[std::size_t { 1 } << kShardBits];
 };
 
-// The domains and their counts: an open table of (hash, index) over the domains in lower case, found by hash first.
+// The set of distinct hashes filled by a thread of its own, so that the set's waits for memory overlap the reading
+// and checking of the next items: the reading thread hands it the hashes in blocks, a few blocks in flight at once.
+// The set is the same whatever the order the hashes go in, so the count is the same as from one thread.
+class DistinctCounter
+{
+public:
+    DistinctCounter()
+    {
+        for (std::size_t k = 0; k < kBlocks; ++k) {
+            m_blocks[k] = std::make_unique<std::uint64_t[]>(kBlock);
+            if (k > 0)
+                m_free.push_back(k);
+        }
+        m_thread = std::thread([this] { work(); });
+    }
+    ~DistinctCounter()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_closing = true;
+            m_abandon = true;
+        }
+        m_changed.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    DistinctCounter(const DistinctCounter&) = delete;
+    DistinctCounter& operator=(const DistinctCounter&) = delete;
+
+    void add(std::uint64_t hash)
+    {
+        m_blocks[m_current][m_used++] = hash;
+        if (m_used == kBlock)
+            handOver();
+    }
+
+    // The number of distinct hashes, once every hash handed over has gone in. Rethrows a failure of the thread.
+    std::int64_t count()
+    {
+        {
+            std::unique_lock lock(m_mutex);
+            m_full.push_back({ m_current, m_used });
+            m_closing = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+        if (m_failure)
+            std::rethrow_exception(m_failure);
+        return m_set.size();
+    }
+
+private:
+    static constexpr std::size_t kBlock = 4096;
+    static constexpr std::size_t kBlocks = 4;
+
+    struct Filled
+    {
+        std::size_t block;
+        std::size_t used;
+    };
+
+    // The current block to the thread, and a free one in its place (waiting for the thread when none is free).
+    void handOver()
+    {
+        std::unique_lock lock(m_mutex);
+        m_full.push_back({ m_current, m_used });
+        m_changed.notify_all();
+        m_changed.wait(lock, [this] { return !m_free.empty(); });
+        m_current = m_free.back();
+        m_free.pop_back();
+        m_used = 0;
+    }
+
+    void work()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_changed.wait(lock, [this] { return !m_full.empty() || m_abandon || (m_closing && m_full.empty()); });
+            if (m_abandon || m_full.empty())
+                return;
+            const Filled filled = m_full.front();
+            m_full.erase(m_full.begin());
+            lock.unlock();
+            insert(filled);
+            lock.lock();
+            m_free.push_back(filled.block);
+            m_changed.notify_all();
+        }
+    }
+
+    // After a failure the hashes are dropped: the reading thread learns of it from count().
+    void insert(const Filled& filled)
+    {
+        if (m_failure)
+            return;
+        try {
+            m_set.add(m_blocks[filled.block].get(), filled.used);
+        } catch (...) {
+            m_failure = std::current_exception();
+        }
+    }
+
+    HashSet m_set; // the thread's alone until it ends
+    std::exception_ptr m_failure; // likewise
+    std::unique_ptr<std::uint64_t[]> m_blocks[kBlocks];
+    std::size_t m_current = 0; // the reading thread's block
+    std::size_t m_used = 0;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<std::size_t> m_free; // under m_mutex, as the three below
+    std::vector<Filled> m_full;
+    bool m_closing = false;
+    bool m_abandon = false;
+    std::thread m_thread;
+};
+
+// The domains and their counts: an open table keyed by the domain's text in lower case, found by its hash first.
+// A slot is 8 bytes, the hash's top half and the domain's number (0: a free slot), so that the table of tens of
+// thousands of domains stays in the cache; the domains' texts lie back to back in one string.
 class DomainTable
 {
 public:
-    void add(std::string_view domain)
+    // Fetches the slot where a domain of that hash is looked for first.
+    void prefetch(std::uint64_t hash) const
     {
-        const std::uint64_t hash = lowerCaseHash(domain);
-        if ((m_domains.size() + 1) * 2 > m_slots.size())
+        if (!m_slots.empty())
+            __builtin_prefetch(m_slots.data() + (hash & (m_slots.size() - 1)));
+    }
+
+    void add(std::string_view domain, std::uint64_t hash)
+    {
+        if ((m_hashes.size() + 1) * 2 > m_slots.size())
             grow();
-        std::size_t i = static_cast<std::size_t>(hash) & (m_slots.size() - 1);
-        for (;; i = (i + 1) & (m_slots.size() - 1)) {
-            Slot& slot = m_slots[i];
-            if (slot.count == 0) {
-                slot = { hash, static_cast<std::uint32_t>(m_domains.size()), 1 };
-                m_domains.emplace_back(domain);
-                for (char& c : m_domains.back())
-                    c = asciiLower(c);
+        const std::size_t mask = m_slots.size() - 1;
+        const std::uint64_t tag = hash >> 32 << 32;
+        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+            const std::uint64_t slot = m_slots[i];
+            if (slot == 0) {
+                m_slots[i] = tag | (m_hashes.size() + 1);
+                m_hashes.push_back(hash);
+                m_counts.push_back(1);
+                for (const char c : domain)
+                    m_texts.push_back(asciiLower(c));
+                m_ends.push_back(static_cast<std::uint32_t>(m_texts.size()));
                 return;
             }
-            if (slot.hash == hash && sameLowered(m_domains[slot.index], domain)) {
-                ++slot.count;
-                return;
+            if ((slot & ~std::uint64_t { 0xFFFFFFFF }) == tag) {
+                const std::size_t number = (slot & 0xFFFFFFFF) - 1;
+                const std::size_t start = number == 0 ? 0 : m_ends[number - 1];
+                if (m_ends[number] - start == domain.size() && sameLowered(m_texts.data() + start, domain)) {
+                    ++m_counts[number];
+                    return;
+                }
             }
         }
     }
@@ -223,47 +452,43 @@ public:
     std::vector<DomainCount> counts() const
     {
         std::vector<DomainCount> all;
-        all.reserve(m_domains.size());
-        for (const Slot& slot : m_slots) {
-            if (slot.count != 0)
-                all.push_back({ m_domains[slot.index], slot.count });
-        }
+        all.reserve(m_counts.size());
+        for (std::size_t number = 0, start = 0; number < m_counts.size(); start = m_ends[number++])
+            all.push_back({ m_texts.substr(start, m_ends[number] - start), m_counts[number] });
         return all;
     }
 
 private:
-    struct Slot
+    // lowered holds domain.size() bytes.
+    static bool sameLowered(const char* lowered, std::string_view domain)
     {
-        std::uint64_t hash = 0;
-        std::uint32_t index = 0;
-        std::int64_t count = 0; // 0: a free slot
-    };
-    static bool sameLowered(const std::string& lowered, std::string_view domain)
-    {
-        if (lowered.size() != domain.size())
-            return false;
-        for (std::size_t k = 0; k < domain.size(); ++k) {
-            if (lowered[k] != asciiLower(domain[k]))
+        const std::size_t whole = domain.size() & ~std::size_t { 7 };
+        for (std::size_t i = 0; i < whole; i += 8) {
+            if (lowerWord(loadWord(domain.data() + i)) != loadWord(lowered + i))
                 return false;
         }
-        return true;
+        return whole == domain.size()
+            || lowerWord(tailWord(domain.data(), domain.size())) == tailWord(lowered, domain.size());
     }
     void grow()
     {
-        std::vector<Slot> slots(std::max<std::size_t>(64, m_slots.size() * 2));
-        for (const Slot& slot : m_slots) {
-            if (slot.count == 0)
-                continue;
-            std::size_t i = static_cast<std::size_t>(slot.hash) & (slots.size() - 1);
-            while (slots[i].count != 0)
-                i = (i + 1) & (slots.size() - 1);
-            slots[i] = slot;
+        m_slots.assign(std::max<std::size_t>(1024, m_slots.size() * 2), 0);
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t number = 0; number < m_hashes.size(); ++number) {
+            const std::uint64_t hash = m_hashes[number];
+            std::size_t i = hash & mask;
+            while (m_slots[i] != 0)
+                i = (i + 1) & mask;
+            m_slots[i] = (hash >> 32 << 32) | (number + 1);
         }
-        m_slots = std::move(slots);
     }
 
-    std::vector<Slot> m_slots;
-    std::vector<std::string> m_domains;
+    std::vector<std::uint64_t> m_slots;
+    // By the domain's number, in the order first seen:
+    std::vector<std::uint64_t> m_hashes;
+    std::vector<std::int64_t> m_counts;
+    std::vector<std::uint32_t> m_ends; // where its text ends in m_texts
+    std::string m_texts;
 };
 
 std::int64_t totalSize(const std::vector<std::string>& paths)
@@ -317,24 +542,29 @@ public:
     // The domains sorted, and the outputs put in place.
     void finish()
     {
-        m_distinct.flush();
-        m_result.distinctAddresses = m_distinct.size();
+        m_result.distinctAddresses = m_distinct.count();
         auto& domains = m_result.domains;
         domains = m_domains.counts();
         std::sort(domains.begin(), domains.end(), [](const DomainCount& a, const DomainCount& b) {
             return a.count != b.count ? a.count > b.count : a.domain < b.domain;
         });
-        if (!m_params.reportPath.empty()) {
-            OutputFile report(m_params.reportPath);
-            report.write(statisticsSummaryText(m_result, "\r\n"));
+        const std::unique_ptr<OutputFile> report = openIfAsked(m_params.reportPath);
+        if (report) {
+            report->write(statisticsSummaryText(m_result, "\r\n"));
             for (const auto& domain : domains)
-                report.write(domainLineText(domain, m_result.validAddresses, "\r\n"));
-            report.close();
+                report->write(domainLineText(domain, m_result.validAddresses, "\r\n"));
         }
-        if (m_valid)
-            m_valid->close();
-        if (m_invalid)
-            m_invalid->close();
+        // Every output written out before any is put in place: a write that fails (a full disk, a size limit)
+        // then leaves every one of them as it was.
+        OutputFile* const outputs[] = { m_valid.get(), m_invalid.get(), report.get() };
+        for (OutputFile* output : outputs) {
+            if (output)
+                output->flush();
+        }
+        for (OutputFile* output : outputs) {
+            if (output)
+                output->close();
+        }
     }
 
 private:
@@ -345,17 +575,25 @@ private:
             ++m_result.emptyItems;
             return;
         }
-        if (!isValidAddress(item)) {
-            ++m_result.invalidItems;
-            if (m_invalid)
-                m_invalid->writeLine(item);
-            return;
+        // The plain address is checked by the fast path; anything else, and every invalid item, by the full check.
+        std::size_t at = plainAddressAt(item);
+        if (at == std::string_view::npos) {
+            if (!isValidAddress(item)) {
+                ++m_result.invalidItems;
+                if (m_invalid)
+                    m_invalid->writeLine(item);
+                return;
+            }
+            at = static_cast<std::size_t>(addressDomain(item).data() - item.data()) - 1;
         }
         ++m_result.validAddresses;
         if (m_valid)
             m_valid->writeLine(item);
-        m_distinct.add(lowerCaseHash(item));
-        m_domains.add(addressDomain(item));
+        const std::string_view domain = item.substr(at + 1);
+        const std::uint64_t domainHash = lowerCaseHash(domain, item);
+        m_domains.prefetch(domainHash); // fetched while the address's hash is worked out
+        m_distinct.add(addressHash(unmixedLowerCaseHash(item.substr(0, at), item), domainHash));
+        m_domains.add(domain, domainHash);
     }
 
     void report(std::int64_t done, std::int64_t total) const
@@ -370,7 +608,7 @@ private:
     StatisticsResult& m_result;
     std::unique_ptr<OutputFile> m_valid;
     std::unique_ptr<OutputFile> m_invalid;
-    HashSet m_distinct;
+    DistinctCounter m_distinct;
     DomainTable m_domains;
 };
 

@@ -20,11 +20,13 @@ namespace quillmark::core {
 //  - Every item counts in items. An item with no text is an empty item; any other item is a valid address when
 //    it passes isValidAddress and an invalid item when it does not: items = empty + valid + invalid.
 //  - Distinct addresses are the valid addresses told apart without ASCII case; duplicates = valid - distinct.
-//    Each distinct address is held as a 64-bit hash of its lower-cased text, not as text, so memory grows by
-//    8 bytes a slot of an open table at most 80 per cent full (10 to 20 bytes per distinct address, 30 for
-//    the moment a full table is copied into one twice its size). Two different addresses that share a hash
-//    count as one: among n distinct addresses the odds that any two do are about n * n / 2^65, 1 in 3,700 at
-//    100 million, 1 in 370,000 at 10 million.
+//    Each distinct address is held as a 64-bit hash of its lower-cased text (of its local part and its domain,
+//    each hashed once), not as text, so memory grows by 8 bytes a slot of open tables at most 80 per cent full:
+//    10 to 20 bytes per distinct address. The tables are sixteen shards that each double alone, so growth adds a
+//    sixteenth for a moment, not the whole. A thread of its own fills them while the items are read. Two
+//    different addresses that share a hash count as one: among n distinct addresses the odds that any two do are
+//    about n * n / 2^65, 1 in 3,700 at 100 million, 1 in 370,000 at 10 million.
+//  - The check is isValidAddress, with plainAddressAt as its fast path for the common plain address.
 //  - The domains are those of the valid addresses (addressDomain), ASCII lower-cased, with the number of valid
 //    addresses (duplicates included) at each.
 struct StatisticsParams

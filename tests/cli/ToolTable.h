@@ -22,7 +22,8 @@ struct Files
 {
     std::string input;
     std::string removeList; // Remove's second list
-    std::string output; // Split: the folder and base name of its numbered files
+    std::string output; // Split: the folder and base name of its numbered files; Stats: its valid addresses, with
+                        // the report beside them (output + ".report")
 };
 
 inline std::string parentOf(const std::string& path)
@@ -98,6 +99,10 @@ inline const std::vector<Tool>& tools()
         { "retrieve comma",
             [](const Files& f) {
                 return Arguments { "retrieve", "comma", "-o", f.output, "--", f.input };
+            } },
+        { "stats",
+            [](const Files& f) {
+                return Arguments { "stats", "--valid", f.output, "--report", f.output + ".report", "--", f.input };
             } },
         { "count",
             [](const Files& f) {

@@ -103,12 +103,14 @@ struct Expectations
         , html(model::htmlScan(text).bytes)
         , bracket(model::bracketScan(text).bytes)
         , comma(model::commaScan(text).bytes)
+        , statistics(model::statistics(text))
     {
     }
     const std::string& text;
     std::vector<model::Piece> items;
     model::SortedLines sorted;
     std::string mail, html, bracket, comma;
+    model::StatisticsOutcome statistics;
 
     std::string output(const Tool& tool) const
     {
@@ -141,13 +143,18 @@ struct Expectations
             return bracket;
         if (tool.name == "retrieve comma")
             return comma;
+        if (tool.name == "stats")
+            return statistics.valid + statistics.report;
         return {};
     }
 };
 
-// What a tool wrote: its output, or Split's numbered files one after the other.
+// What a tool wrote: its output, Split's numbered files one after the other, or Stats' valid addresses and then its
+// report.
 std::string written(const Tool& tool, const std::string& output)
 {
+    if (tool.name == "stats")
+        return test::readFile(output) + test::readFile(output + ".report");
     if (tool.name != "split")
         return test::readFile(output);
     std::string bytes;
@@ -271,11 +278,14 @@ void expectLongLineIsOneItem(std::size_t length)
         const auto outcome = tool.run(files, true);
         ASSERT_EQ(outcome.status, 0) << tool.name << ": " << outcome.err;
         const bool none = tool.name == "extract" || tool.name == "retrieve mail" || tool.name == "retrieve html"
-            || tool.name == "retrieve bracket";
+            || tool.name == "retrieve bracket" || tool.name == "stats";
         if (!tool.writes) {
             EXPECT_EQ(outcome.out, "Addresses:  1\n");
         } else {
             const std::string output = tool.firstOutput(files.output);
+            if (tool.name == "stats") {
+                EXPECT_EQ(test::readFile(output + ".report"), model::statistics("x").report) << "one invalid item";
+            }
             if (none)
                 EXPECT_EQ(fs::file_size(output), 0u) << tool.name;
             else

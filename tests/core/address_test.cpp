@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -157,6 +158,110 @@ TEST(AddressCheck, LocalPartDomainAndLengths)
     };
     for (const auto& row : table)
         EXPECT_EQ(isValidAddress(row.address), row.valid) << row.address;
+}
+
+// The fast path of the plain address beside the full check: what it accepts the full check accepts, with the same
+// "@"; and over plain bytes (ASCII atext, dots and "@", nothing quoted, bracketed or beyond ASCII) it decides
+// exactly as the full check, so every plain address takes it.
+constexpr std::size_t kNone = std::string_view::npos;
+
+// An empty text when the fast path and the full check agree on address, else what went wrong.
+std::string fastPathDisagreement(const std::string& address)
+{
+    const std::size_t at = plainAddressAt(address);
+    const bool valid = isValidAddress(address);
+    const bool plainBytes = address.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"
+                                                      "!#$%&'*+-/=?^_`{|}~.@")
+        == std::string::npos;
+    if (at != kNone && !valid)
+        return "the fast path accepts an invalid address: " + address;
+    if (at != kNone && at != address.find('@'))
+        return "the fast path gives another \"@\": " + address;
+    if (plainBytes && at == kNone && valid)
+        return "a plain address missed by the fast path: " + address;
+    return {};
+}
+
+TEST(AddressFastPath, AcceptsPlainAddressesOnlyAndAgreesWithTheFullCheck)
+{
+    const std::string local64(64, 'a');
+    const std::string label63(63, 'b');
+    const std::string longest = "a@" + label63 + "." + label63 + "." + label63 + "." + std::string(60, 'c');
+    struct Row
+    {
+        std::string address;
+        std::size_t at; // kNone: left to the full check
+    } table[] = {
+        { "simple@example.com", 6 },
+        { "Very.Common+tag@Sub-Domain.Example.ORG", 15 },
+        { "name/surname!x#$%&'*=?^_`{|}~-@example.com", 30 },
+        { "a@b", 1 },
+        { "0@1.2", 1 },
+        { local64 + "@example.com", 64 },
+        { "a@" + label63 + ".example", 1 },
+        { longest, 1 },
+        // Valid, but no plain address: the full check decides.
+        { "\"john..doe\"@example.org", kNone },
+        { "\"a@b\"@example.org", kNone },
+        { "postmaster@[123.123.123.123]", kNone },
+        { "j\xC3\xB6rg@m\xC3\xBCnchen.example", kNone },
+        // Invalid at each limit and rule of the fast path.
+        { "", kNone },
+        { "plain", kNone },
+        { "@example.com", kNone },
+        { "a@", kNone },
+        { ".a@example.com", kNone },
+        { "a.@example.com", kNone },
+        { "a..b@example.com", kNone },
+        { "a@b@example.com", kNone },
+        { "a@.example.com", kNone },
+        { "a@example.com.", kNone },
+        { "a@example..com", kNone },
+        { "a@-example.com", kNone },
+        { "a@example-.com", kNone },
+        { "a@x.-y", kNone },
+        { "a@x-.y", kNone },
+        { "a@exa_mple.com", kNone },
+        { "a@exa+mple.com", kNone },
+        { "a b@example.com", kNone },
+        { "a@example.com ", kNone },
+        { "a\x80@example.com", kNone },
+        { local64 + "a@example.com", kNone },
+        { "a@" + label63 + "b.example", kNone },
+        { longest + "c", kNone },
+    };
+    for (const auto& row : table) {
+        EXPECT_EQ(plainAddressAt(row.address), row.at) << row.address;
+        EXPECT_EQ(fastPathDisagreement(row.address), "");
+    }
+}
+
+TEST(AddressFastPath, AgreesWithTheFullCheckOnRandomAddresses)
+{
+    // Pieces that make addresses near every rule and limit: mostly plain bytes, now and then a quote, a bracket,
+    // a blank or UTF-8, and runs about the longest local part and label.
+    static const std::vector<std::string> pieces { "a", "Z", "0", "9", "-", "_", "+", "~", ".", ".", "@", "@", "..",
+        "-.", ".-", "\"", "[", "]", "1.2.3.4", " ", "\xC3\xA9", "\x80", std::string(62, 'k'), std::string(63, 'k'),
+        std::string(64, 'k'), std::string(65, 'k') };
+    std::mt19937 random(5);
+    std::uniform_int_distribution<std::size_t> piece(0, pieces.size() - 1);
+    std::uniform_int_distribution<int> count(1, 12);
+    std::string failures;
+    for (int i = 0; i < 200000 && failures.size() < 1000; ++i) {
+        std::string address;
+        for (int n = count(random); n > 0; --n)
+            address += pieces[piece(random)];
+        if (i % 2 == 0) {
+            // Half of them shaped local@domain.label, so that many are valid.
+            std::string domain;
+            for (int n = count(random) % 4; n >= 0; --n)
+                domain += pieces[piece(random)] + "x.";
+            address = address + "@" + domain + "com";
+        }
+        if (std::string disagreement = fastPathDisagreement(address); !disagreement.empty())
+            failures += disagreement + "\n";
+    }
+    EXPECT_EQ(failures, "");
 }
 
 TEST(AddressCheck, ValidAddressesKeptInOrder)

@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "support/Models.h"
 
+#include "core/address.h"
+
 #include <algorithm>
+#include <map>
+#include <set>
 
 namespace quillmark::model {
 
@@ -293,6 +297,75 @@ SortedLines sortLinesIgnoringCase(std::string_view text, std::size_t keyStart, s
     std::sort(sorted.distinct.begin(), sorted.distinct.end(),
         [&](const std::string& a, const std::string& b) { return keyLess(a, b, keyStart, keyLength); });
     return sorted;
+}
+
+namespace {
+// The domain of a valid address: after the "@" that follows a dot-atom, or the closing quote of a quoted local
+// part (which may hold "@" and escaped quotes).
+std::string domainOf(const std::string& address)
+{
+    std::size_t at = 0;
+    if (address[0] == '"') {
+        for (at = 1; address[at] != '"'; ++at) {
+            if (address[at] == '\\')
+                ++at;
+        }
+        ++at;
+    } else {
+        at = address.find('@');
+    }
+    return address.substr(at + 1);
+}
+
+// count of valid in per cent, with two decimals rounded half up.
+std::string share(std::int64_t count, std::int64_t valid)
+{
+    if (valid == 0)
+        return "0.00";
+    const std::int64_t scaled = count * 10000;
+    std::int64_t hundredths = scaled / valid;
+    if (2 * (scaled % valid) >= valid)
+        ++hundredths;
+    std::string fraction = std::to_string(hundredths % 100);
+    if (fraction.size() < 2)
+        fraction.insert(0, "0");
+    return std::to_string(hundredths / 100) + "." + fraction;
+}
+} // namespace
+
+StatisticsOutcome statistics(std::string_view text)
+{
+    StatisticsOutcome outcome;
+    std::int64_t items = 0, empty = 0, valid = 0, invalid = 0;
+    std::set<std::string> distinct;
+    std::map<std::string, std::int64_t> domains;
+    for (const auto& item : modelItems(text)) {
+        ++items;
+        if (item.text.empty()) {
+            ++empty;
+        } else if (core::isValidAddress(item.text)) {
+            ++valid;
+            outcome.valid += item.text + "\r\n";
+            distinct.insert(lowerAscii(item.text));
+            ++domains[lowerAscii(domainOf(item.text))];
+        } else {
+            ++invalid;
+            outcome.invalid += item.text + "\r\n";
+        }
+    }
+    const std::pair<const char*, std::int64_t> figures[]
+        = { { "Items", items }, { "Empty items", empty }, { "Valid addresses", valid }, { "Invalid items", invalid },
+              { "Distinct addresses", static_cast<std::int64_t>(distinct.size()) },
+              { "Duplicates", valid - static_cast<std::int64_t>(distinct.size()) },
+              { "Domains", static_cast<std::int64_t>(domains.size()) } };
+    for (const auto& [name, figure] : figures)
+        outcome.report += std::string(name) + "\t" + std::to_string(figure) + "\r\n";
+    outcome.report += "\r\nCount\tShare\tDomain\r\n";
+    std::vector<std::pair<std::string, std::int64_t>> ranked(domains.begin(), domains.end());
+    std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    for (const auto& [domain, count] : ranked)
+        outcome.report += std::to_string(count) + "\t" + share(count, valid) + "%\t" + domain + "\r\n";
+    return outcome;
 }
 
 std::string joinLines(const std::vector<std::string>& lines)

@@ -62,6 +62,18 @@ std::string lowerAscii(std::string_view text);
 // (a remove list that is matched by digest).
 bool isDigestList(std::string_view text);
 
+// List statistics over the model's items: the valid addresses and the invalid items as they stood, and the
+// report, each line ended CR LF. Whether an item is an address is the engine's full check's decision
+// (isValidAddress, the reference); the rest is worked out here: distinct addresses and domains told apart by their
+// text with ASCII letters lowered, the domains by count and then by name, the shares rounded half up.
+struct StatisticsOutcome
+{
+    std::string valid;
+    std::string invalid;
+    std::string report;
+};
+StatisticsOutcome statistics(std::string_view text);
+
 // The lines, each ended CR LF, as the tools write them.
 std::string joinLines(const std::vector<std::string>& lines);
 
