@@ -215,6 +215,43 @@ private slots:
         relay.deliver();
         QCOMPARE(shown.events, QStringList({ "percent 1", "readingAddressList", "percent 2" }));
     }
+
+    // A panel keeps the designed grey face, black text and navy bar under a light colour scheme; under a dark one
+    // it takes the scheme's button face and text and its highlight, so its text stays light on dark.
+    void panelsFollowTheColourScheme_data()
+    {
+        QTest::addColumn<bool>("darkScheme");
+        QTest::addColumn<QColor>("face");
+        QTest::addColumn<QColor>("text");
+        QTest::addColumn<QColor>("bar");
+        QTest::newRow("light") << false << QColor(0xC0, 0xC0, 0xC0) << QColor(Qt::black) << QColor(0x00, 0x00, 0x80);
+        QTest::newRow("dark") << true << QColor(0x38, 0x38, 0x38) << QColor(0xF0, 0xF0, 0xF0)
+                              << QColor(0x3D, 0x7A, 0xC8);
+    }
+    void panelsFollowTheColourScheme()
+    {
+        QFETCH(bool, darkScheme);
+        QFETCH(QColor, face);
+        QFETCH(QColor, text);
+        QFETCH(QColor, bar);
+        QPalette scheme;
+        scheme.setColor(QPalette::Window, darkScheme ? QColor(0x30, 0x30, 0x30) : QColor(0xEF, 0xEF, 0xEF));
+        scheme.setColor(QPalette::WindowText, darkScheme ? QColor(0xEE, 0xEE, 0xEE) : QColor(Qt::black));
+        scheme.setColor(QPalette::Button, darkScheme ? QColor(0x38, 0x38, 0x38) : QColor(0xEF, 0xEF, 0xEF));
+        scheme.setColor(QPalette::ButtonText, darkScheme ? QColor(0xF0, 0xF0, 0xF0) : QColor(Qt::black));
+        scheme.setColor(QPalette::Highlight, QColor(0x3D, 0x7A, 0xC8));
+        QWidget window;
+        window.setPalette(scheme);
+        window.resize(300, 40);
+        auto* panel = new StatusPanel(&window);
+        panel->setGeometry(0, 0, 300, 20);
+        QCOMPARE(panel->palette().color(QPalette::Window), face);
+        QCOMPARE(panel->palette().color(QPalette::WindowText), text);
+        panel->setBarStyle(1);
+        panel->setPercent(100);
+        const QImage shot = panel->grab().toImage();
+        QCOMPARE(QColor(shot.pixel(10, 10)), bar);
+    }
 };
 
 QTEST_MAIN(TestWindowFrame)
