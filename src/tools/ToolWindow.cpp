@@ -251,6 +251,9 @@ bool ToolWindow::dragEvent(QObject* watched, QEvent* event)
     if (found == m_dropTargets.constEnd())
         return false;
     auto* drag = static_cast<QDropEvent*>(event);
+    // Dragged text without files is the box's own affair: it takes it as typing.
+    if (!drag->mimeData() || !drag->mimeData()->hasUrls())
+        return false;
     if (!takesDrop(drag->mimeData(), *found)) {
         drag->ignore();
         return true;

@@ -213,6 +213,18 @@ private slots:
         QVERIFY(platform.boxes().isEmpty());
     }
 
+    // Dragged text without files is left to the box, which takes it as typed text.
+    void pathBoxStillTakesDraggedText()
+    {
+        ScriptedPlatform platform;
+        frmRemove window(platform);
+        QMimeData data;
+        data.setText(QStringLiteral("typed.txt"));
+        QDragEnterEvent enter(QPoint(4, 4), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(control<QWidget>(window, "txtListFile_0"), &enter);
+        QVERIFY(enter.isAccepted());
+    }
+
     // A folder, a file that is not there or a URL of another machine is refused with the box of the window's path
     // check, and the whole drop is dropped: nothing is filled or added, even beside a good file. @ stands for the
     // refused path.
