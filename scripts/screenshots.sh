@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Retakes the pictures in doc/screenshots: every window in a real X server (Xvfb) under a window manager (openbox),
-# title bars included, at scale factor 1 (doc/screenshots) and 2 (doc/screenshots/scale2).
+# title bars included, at scale factor 1 (doc/screenshots) and 2 (doc/screenshots/scale2), and the Remove window
+# under a dark colour scheme (doc/screenshots/frmRemove-dark.png).
 # Needs a build (./build.sh build) and the packages xvfb and openbox.
 # The sample lists are written into QUILLMARK_EXAMPLES (by default /home/ann/lists, so that the pictures show
 # example paths), and the program runs with their parent folder as its home; a folder this script makes for them is
@@ -43,3 +44,5 @@ for scale in 1 2; do
     DISPLAY="$display" QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR="$scale" HOME="$home" XDG_CONFIG_HOME="$home/.config" \
         ./build/bin/quillmark_screenshots "$out" "$examples"
 done
+DISPLAY="$display" QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=1 HOME="$home" XDG_CONFIG_HOME="$home/.config" \
+    ./build/bin/quillmark_screenshots --dark doc/screenshots "$examples"

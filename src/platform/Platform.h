@@ -36,8 +36,15 @@ public:
 
     // The modal file chooser: filters are "description|pattern" pairs as the windows give them, filterIndex
     // the 1-based entry preselected. dialogType is the open dialog's code, 1, the one dialog the windows show
-    // (any name may be typed in it). Returns the full path, or "" when the user cancelled.
-    virtual QString chooseFile(QWidget* parent, const QStringList& filters, int filterIndex, int dialogType) = 0;
+    // (any name may be typed in it). startFolder is the folder it opens in ("": wherever it likes). Returns the
+    // full path, or "" when the user cancelled.
+    virtual QString chooseFile(
+        QWidget* parent, const QStringList& filters, int filterIndex, int dialogType, const QString& startFolder)
+        = 0;
+
+    // The folder of the last file chosen in this run of the program ("" before the first), kept in memory only.
+    QString lastChosenFolder() const { return m_lastChosenFolder; }
+    void rememberChosenFile(const QString& path);
 
     // The application-wide busy pointer, and the pointer over one window. BusyPointer sets and resets them.
     virtual void setBusyPointer(bool busy) = 0;
@@ -64,6 +71,9 @@ public:
     // The process's working directory.
     virtual QString currentDirectory() = 0;
     virtual bool setCurrentDirectory(const QString& path, QString* error) = 0;
+
+private:
+    QString m_lastChosenFolder;
 };
 
 // The busy pointer for as long as the guard lives: the application-wide one, or only the given window's. It goes

@@ -15,6 +15,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -97,6 +98,17 @@ QList<Choice> choicesOf(int style)
 
 } // namespace
 
+QtPlatform::QtPlatform()
+{
+    // /dev/null is no folder, so no file can be made under it, whoever runs the program.
+    static const bool noSettings = [] {
+        for (const QSettings::Format format : { QSettings::NativeFormat, QSettings::IniFormat })
+            QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null"));
+        return true;
+    }();
+    (void)noSettings;
+}
+
 int QtPlatform::messageBox(QWidget* parent, const QString& text, int style, const QString& title)
 {
     QMessageBox box(parent);
@@ -125,12 +137,15 @@ int QtPlatform::messageBox(QWidget* parent, const QString& text, int style, cons
     return choices.last().answer;
 }
 
-QString QtPlatform::chooseFile(QWidget* parent, const QStringList& filters, int filterIndex, int /*dialogType*/)
+QString QtPlatform::chooseFile(
+    QWidget* parent, const QStringList& filters, int filterIndex, int /*dialogType*/, const QString& startFolder)
 {
     QStringList nameFilters;
     for (const auto& entry : filters)
         nameFilters << qtNameFilter(entry);
     QFileDialog dialog(parent);
+    if (!startFolder.isEmpty())
+        dialog.setDirectory(startFolder);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     // Any name may be typed: the same dialog names the files a tool writes.
     dialog.setFileMode(QFileDialog::AnyFile);

@@ -11,8 +11,14 @@ namespace quillmark {
 class QtPlatform : public Platform
 {
 public:
+    // The program keeps no settings. Qt's file dialog writes its history and last folder into the user's
+    // settings whenever it closes, and reads them when it opens: making the first QtPlatform points the user's
+    // settings at a place where nothing can be written, so the dialog neither keeps nor finds any.
+    QtPlatform();
+
     int messageBox(QWidget* parent, const QString& text, int style, const QString& title) override;
-    QString chooseFile(QWidget* parent, const QStringList& filters, int filterIndex, int dialogType) override;
+    QString chooseFile(QWidget* parent, const QStringList& filters, int filterIndex, int dialogType,
+        const QString& startFolder) override;
     void setBusyPointer(bool busy) override;
     void setWindowBusy(QWidget* window, bool busy) override;
     QDateTime now() override;

@@ -49,9 +49,10 @@ int ScriptedPlatform::messageBox(QWidget*, const QString& text, int style, const
     return buttons == core::kOkCancel || buttons == core::kYesNoCancel ? core::kAnswerCancel : core::kAnswerNo;
 }
 
-QString ScriptedPlatform::chooseFile(QWidget*, const QStringList& filters, int filterIndex, int dialogType)
+QString ScriptedPlatform::chooseFile(
+    QWidget*, const QStringList& filters, int filterIndex, int dialogType, const QString& startFolder)
 {
-    m_choosers.append({ filters, filterIndex, dialogType });
+    m_choosers.append({ filters, filterIndex, dialogType, startFolder });
     if (m_fileAnswers.isEmpty()) {
         qWarning("ScriptedPlatform: no answer queued for the file chooser");
         return {};

@@ -28,6 +28,8 @@ public:
         QStringList filters;
         int filterIndex;
         int dialogType;
+        // The folder it was asked to open in.
+        QString startFolder;
     };
 
     // Answers. A box whose buttons offer a choice needs a queued answer: without one it answers as its last
@@ -61,7 +63,8 @@ public:
     void clearRecords();
 
     int messageBox(QWidget* parent, const QString& text, int style, const QString& title) override;
-    QString chooseFile(QWidget* parent, const QStringList& filters, int filterIndex, int dialogType) override;
+    QString chooseFile(QWidget* parent, const QStringList& filters, int filterIndex, int dialogType,
+        const QString& startFolder) override;
     void setBusyPointer(bool busy) override { m_pointer.append(busy); }
     void setWindowBusy(QWidget* window, bool busy) override { m_windowPointer.append({ window, busy }); }
     QDateTime now() override;

@@ -22,7 +22,7 @@ namespace {
 const QString kTitle = QString::fromLatin1(core::kRetrieveTitle);
 
 // On the worker: passes a percentage on only when it moved by a tenth of a percent. The scans that report
-// after every item would otherwise queue millions of panel updates that no bar could show apart.
+// after every item would otherwise hand the window's relay millions of values that no bar could show apart.
 class ThinnedPercent : public core::ProgressSink
 {
 public:
@@ -141,6 +141,12 @@ frmRetrieve::frmRetrieve(Platform& platform, QWidget* parent)
 
     Command2[2]->setEnabled(false);
     Command2[0]->setEnabled(false);
+
+    acceptFileDrops(txtInputFile, Command1[0]);
+    acceptFileDrops(txtOutputFile, Command1[1]);
+    describe(Frame1, QStringLiteral("Fields"));
+    describe(SSPanel1[1], QStringLiteral("Progress"));
+    describeControls();
 }
 
 void frmRetrieve::Option1_Click(int index)
@@ -153,9 +159,10 @@ void frmRetrieve::Option1_Click(int index)
 
 void frmRetrieve::Command1_Click(int index)
 {
-    const QString path = chooseFile();
+    QLineEdit* box = index == 0 ? txtInputFile : txtOutputFile;
+    const QString path = chooseFile(box);
     if (!path.isEmpty())
-        (index == 0 ? txtInputFile : txtOutputFile)->setText(path);
+        box->setText(path);
     Command2[2]->setEnabled(true);
 }
 
@@ -206,6 +213,14 @@ void frmRetrieve::viewOutputFile()
 QString frmRetrieve::boxTitle() const
 {
     return kTitle;
+}
+
+core::CheckFailure frmRetrieve::dropRefusal(const QWidget* target, const QString& path) const
+{
+    // The input's check refuses a folder; the output's box is the one its check shows.
+    if (target == txtOutputFile)
+        return { core::kInvalidOutputText, core::kOkOnly, core::kRetrieveTitle };
+    return core::checkScan(pathBytes(path), pathBytes(path), [](const std::string&) { return false; }).value();
 }
 
 void frmRetrieve::showBox(const QString& text, int style)

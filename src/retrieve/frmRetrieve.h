@@ -44,6 +44,7 @@ public:
 protected:
     // The application title, which every box of this window carries.
     QString boxTitle() const override;
+    core::CheckFailure dropRefusal(const QWidget* target, const QString& path) const override;
 
 private:
     void Option1_Click(int index);

@@ -22,9 +22,11 @@ bool CommonDialog::setAction(int nType)
     QStringList entries;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
         entries << parts.at(i) + QLatin1Char('|') + parts.at(i + 1);
-    const QString chosen = m_platform.chooseFile(m_window, entries, FilterIndex, nType);
+    const QString start = InitDir.isEmpty() ? m_platform.lastChosenFolder() : InitDir;
+    const QString chosen = m_platform.chooseFile(m_window, entries, FilterIndex, nType, start);
     if (chosen.isEmpty())
         return !CancelError;
+    m_platform.rememberChosenFile(chosen);
     filename = chosen;
     return true;
 }

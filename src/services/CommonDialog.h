@@ -23,9 +23,12 @@ public:
     // Description and pattern pairs, all separated by vertical bars.
     QString Filter;
     int FilterIndex = 1;
+    // The folder the dialog opens in; when empty, the folder of the last file chosen in this run of the program.
+    QString InitDir;
 
     // Setting the action shows the dialog; the windows' one action is 1, the open dialog. Returns false when the
-    // user cancelled and CancelError is set; filename then stays as it was.
+    // user cancelled and CancelError is set; filename then stays as it was. A chosen file is remembered (in memory
+    // only) as the last one chosen.
     bool setAction(int nType);
 
 private:

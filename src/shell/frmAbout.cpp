@@ -2,6 +2,7 @@
 #include "shell/frmAbout.h"
 
 #include "platform/CenterForm.h"
+#include "platform/Colours.h"
 #include "platform/Platform.h"
 #include "platform/Twips.h"
 #include "shell/ApplicationIcon.h"
@@ -13,10 +14,6 @@
 #include <QPushButton>
 
 namespace quillmark {
-
-namespace {
-const QColor kBackground(192, 192, 192);
-}
 
 VersionNumbers programVersion()
 {
@@ -47,17 +44,18 @@ frmAbout::frmAbout(Platform& platform, const VersionNumbers& version, QWidget* p
         | Qt::WindowCloseButtonHint);
     setFixedSize(twipsToPixels(5580, platform.logicalDpiX()), twipsToPixels(3255, platform.logicalDpiY()));
 
-    // The designed light grey, with black text on it whatever the desktop's colour scheme.
-    QPalette colours = palette();
-    colours.setColor(QPalette::Window, kBackground);
-    colours.setColor(QPalette::WindowText, Qt::black);
-    setPalette(colours);
+    // The designed light grey with black text in a light colour scheme; a dark one keeps its own dark face and
+    // light text.
+    const FaceColours face = faceColours(palette());
+    setPalette(facePalette(palette()));
     setAutoFillBackground(true);
 
     btnOk = new QPushButton(QStringLiteral("OK"), this);
     btnOk->setObjectName(QStringLiteral("btnOk"));
     place(btnOk, 4320, 165, 1020, 315);
     btnOk->setDefault(true);
+    btnOk->setAccessibleName(QStringLiteral("OK"));
+    btnOk->setAccessibleDescription(QStringLiteral("Closes the About window"));
     btnOk->setFocusPolicy(Qt::StrongFocus);
     connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
 
@@ -72,9 +70,9 @@ frmAbout::frmAbout(Platform& platform, const VersionNumbers& version, QWidget* p
     Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Image1->setPixmap(applicationIcon().pixmap(QSize(32, 32)));
 
-    // Two lines, dark over white, make the etched rule.
-    Line2 = makeLine(QStringLiteral("Line2"), Qt::black, 1080, 5040, 2565);
-    Line1 = makeLine(QStringLiteral("Line1"), Qt::white, 1080, 5040, 2580);
+    // Two lines, dark over light, make the etched rule.
+    Line2 = makeLine(QStringLiteral("Line2"), face.shadowLine, 1080, 5040, 2565);
+    Line1 = makeLine(QStringLiteral("Line1"), face.lightLine, 1080, 5040, 2580);
     // At any resolution the white line lies directly under the dark one.
     Line1->move(Line1->x(), Line2->y() + 1);
 

@@ -4,6 +4,8 @@
 #include <QFrame>
 #include <QString>
 
+class QAccessibleEvent;
+
 namespace quillmark {
 
 // A status panel along the bottom of a tool window: a one-line caption and a percentage bar.
@@ -22,6 +24,15 @@ public:
     void setPercent(double value);
     // How many times the percentage was set since the panel was made.
     int percentUpdates() const { return m_percentUpdates; }
+    // What the panel shows: the percentage while the bar shows, the caption otherwise. Assistive technology reads
+    // it as the panel's value, and hears of each change of the caption.
+    QString shownText() const;
+
+    // Where the panels send the event of a new caption: QAccessible::updateAccessibility, which passes it on to
+    // assistive technology when the window system offers any (the offscreen one of the tests does not). A seam for
+    // tests, which record the events instead; nullptr puts the default back.
+    using Announcer = void (*)(QAccessibleEvent* event);
+    static void setAnnouncer(Announcer announcer);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

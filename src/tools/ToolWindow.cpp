@@ -12,15 +12,22 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
+#include <QDropEvent>
+#include <QFileInfo>
 #include <QFontMetrics>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMimeData>
 #include <QPushButton>
+#include <QUrl>
 
 #include <algorithm>
+#include <utility>
 
 namespace quillmark {
 
@@ -184,16 +191,132 @@ void ToolWindow::setTabOrder(const QList<QWidget*>& order)
         control->setFocusPolicy(control->focusPolicy() == Qt::NoFocus ? Qt::NoFocus : Qt::StrongFocus);
 }
 
-QString ToolWindow::chooseFile()
+QString ToolWindow::chooseFile(const QLineEdit* box)
 {
+    if (m_dropped)
+        return std::exchange(m_dropped, std::nullopt).value();
+    // A path the box holds, relative ones taken from the working directory.
+    const QString path = box ? box->text().trimmed() : QString();
+    CommonDialog1->InitDir
+        = path.isEmpty() ? QString() : QFileInfo(QDir(m_platform.currentDirectory()), path).absolutePath();
     clsFileController controller(m_platform);
-    return controller.GetFileName(this, 1);
+    QString chosen = controller.GetFileName(this, 1);
+    CommonDialog1->InitDir.clear();
+    return chosen;
+}
+
+void ToolWindow::acceptFileDrops(QWidget* target, QPushButton* button)
+{
+    QWidget* receiver = target;
+    if (auto* list = qobject_cast<QAbstractScrollArea*>(target))
+        receiver = list->viewport();
+    target->setAcceptDrops(true);
+    receiver->setAcceptDrops(true);
+    receiver->installEventFilter(this);
+    m_dropTargets.insert(receiver, { target, button });
+}
+
+bool ToolWindow::takesDrop(const QMimeData* data, const DropTarget& target) const
+{
+    if (m_running || !target.target->isEnabled() || !data || !data->hasUrls())
+        return false;
+    const qsizetype files = data->urls().size();
+    return qobject_cast<const QLineEdit*>(target.target) ? files == 1 : files >= 1;
+}
+
+void ToolWindow::dropFiles(const QMimeData* data, const DropTarget& target)
+{
+    QStringList paths;
+    for (const QUrl& url : data->urls()) {
+        const QString path = url.isLocalFile() ? url.toLocalFile() : url.toString();
+        if (!url.isLocalFile() || !m_platform.isExistingFile(path)) {
+            showCheckFailure(dropRefusal(target.target, path));
+            return;
+        }
+        paths << path;
+    }
+    for (const QString& path : paths) {
+        m_dropped = path;
+        target.button->click();
+        m_dropped.reset();
+    }
+}
+
+bool ToolWindow::dragEvent(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
+        return false;
+    const auto found = m_dropTargets.constFind(watched);
+    if (found == m_dropTargets.constEnd())
+        return false;
+    auto* drag = static_cast<QDropEvent*>(event);
+    // Dragged text without files is the box's own affair: it takes it as typing.
+    if (!drag->mimeData() || !drag->mimeData()->hasUrls())
+        return false;
+    if (!takesDrop(drag->mimeData(), *found)) {
+        drag->ignore();
+        return true;
+    }
+    drag->acceptProposedAction();
+    if (type == QEvent::Drop)
+        dropFiles(drag->mimeData(), *found);
+    return true;
+}
+
+void ToolWindow::describe(QWidget* control, const QString& name, const QString& description)
+{
+    control->setAccessibleName(name);
+    control->setAccessibleDescription(description.isEmpty() ? name : description);
+}
+
+namespace {
+// A caption as a name: without its access-key mark and the colon or blanks at its end.
+QString captionName(QString caption)
+{
+    caption.remove(QLatin1Char('&'));
+    caption = caption.trimmed();
+    while (caption.endsWith(QLatin1Char(':')))
+        caption.chop(1);
+    return caption.trimmed();
+}
+} // namespace
+
+void ToolWindow::nameAfter(QLabel* label, QWidget* control)
+{
+    label->setBuddy(control);
+    describe(control, captionName(label->text()));
+}
+
+void ToolWindow::describeControls()
+{
+    for (const DropTarget& drop : std::as_const(m_dropTargets)) {
+        const QString button = captionName(drop.button->text());
+        if (drop.target->accessibleName().isEmpty())
+            describe(drop.target, button + QStringLiteral(" path"));
+        const QString how = qobject_cast<QLineEdit*>(drop.target)
+            ? QStringLiteral("Type the path, drop a file here, or choose it with ")
+            : QStringLiteral("Add files with ");
+        drop.target->setAccessibleDescription(
+            drop.target->accessibleName() + QStringLiteral(". ") + how + button + QLatin1Char('.'));
+    }
+    for (QWidget* control : findChildren<QWidget*>()) {
+        if (!control->accessibleName().isEmpty())
+            continue;
+        if (auto* button = qobject_cast<QAbstractButton*>(control))
+            describe(control, captionName(button->text()));
+        else if (auto* frame = qobject_cast<QGroupBox*>(control); frame && !frame->title().isEmpty())
+            describe(control, captionName(frame->title()));
+        else if (qobject_cast<StatusPanel*>(control))
+            describe(control, QStringLiteral("Status"));
+    }
 }
 
 void ToolWindow::connectBrowse(QPushButton* browse, QLineEdit* box, QPushButton* start)
 {
+    acceptFileDrops(box, browse);
     connect(browse, &QPushButton::clicked, this, [this, box, start] {
-        box->setText(chooseFile());
+        box->setText(chooseFile(box));
         if (start)
             start->setEnabled(true);
     });
@@ -202,6 +325,7 @@ void ToolWindow::connectBrowse(QPushButton* browse, QLineEdit* box, QPushButton*
 void ToolWindow::connectAdd(QPushButton* add, QListWidget* list, QPushButton* remove, QPushButton* start)
 {
     remove->setEnabled(false);
+    acceptFileDrops(list, add);
     connect(add, &QPushButton::clicked, this, [this, list, remove, start] {
         const QString path = chooseFile();
         if (!path.isEmpty()) {
@@ -383,6 +507,8 @@ bool isAccessKeyOf(const QKeyEvent& key, const QWidget& window)
 
 bool ToolWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    if (dragEvent(watched, event))
+        return true;
     // Close's access key during a run asks at once: the button's own delayed click could land after the run.
     if (event->type() == QEvent::Shortcut && watched == m_close && m_running) {
         askStop();
@@ -402,6 +528,108 @@ bool ToolWindow::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     return QDialog::eventFilter(watched, event);
+}
+
+} // namespace quillmark
+
+namespace quillmark {
+
+void ProgressRelay::percent(double value)
+{
+    const std::lock_guard lock(m_mutex);
+    m_values.percent = value;
+}
+
+void ProgressRelay::count(std::int64_t value)
+{
+    const std::lock_guard lock(m_mutex);
+    m_values.count = value;
+}
+
+void ProgressRelay::readingRemoveList()
+{
+    post([](core::ProgressSink& sink) { sink.readingRemoveList(); });
+}
+
+void ProgressRelay::readingSuppressionList(const char* digestName)
+{
+    post([digestName](core::ProgressSink& sink) { sink.readingSuppressionList(digestName); });
+}
+
+void ProgressRelay::readingAddressList()
+{
+    post([](core::ProgressSink& sink) { sink.readingAddressList(); });
+}
+
+void ProgressRelay::filesOpened()
+{
+    post([](core::ProgressSink& sink) { sink.filesOpened(); });
+}
+
+void ProgressRelay::inputsJoined()
+{
+    post([](core::ProgressSink& sink) { sink.inputsJoined(); });
+}
+
+void ProgressRelay::inputSorted()
+{
+    post([](core::ProgressSink& sink) { sink.inputSorted(); });
+}
+
+void ProgressRelay::outputWritten()
+{
+    post([](core::ProgressSink& sink) { sink.outputWritten(); });
+}
+
+void ProgressRelay::fileWritten(const core::SplitFile& file)
+{
+    post([file](core::ProgressSink& sink) { sink.fileWritten(file); });
+}
+
+void ProgressRelay::finish(std::function<void()> then)
+{
+    post([then = std::move(then)](core::ProgressSink&) { then(); });
+}
+
+void ProgressRelay::post(std::function<void(core::ProgressSink&)> event)
+{
+    Values values;
+    {
+        const std::lock_guard lock(m_mutex);
+        values = std::exchange(m_values, {});
+        ++m_posted;
+    }
+    QMetaObject::invokeMethod(
+        m_context,
+        [this, values, event = std::move(event)] {
+            {
+                const std::lock_guard lock(m_mutex);
+                --m_posted;
+            }
+            hand(values);
+            event(m_target);
+        },
+        Qt::QueuedConnection);
+}
+
+void ProgressRelay::deliver()
+{
+    Values values;
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_posted > 0)
+            return;
+        values = std::exchange(m_values, {});
+    }
+    hand(values);
+}
+
+void ProgressRelay::hand(const Values& values)
+{
+    if (values.count)
+        m_target.count(*values.count);
+    if (values.percent)
+        m_target.percent(*values.percent);
 }
 
 } // namespace quillmark

@@ -12,11 +12,14 @@
 #include <QDialog>
 #include <QEventLoop>
 #include <QFont>
+#include <QHash>
 #include <QMetaObject>
 #include <QPointer>
+#include <QTimer>
 
 #include <exception>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -28,6 +31,7 @@
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QMimeData;
 class QPushButton;
 
 namespace quillmark {
@@ -83,11 +87,13 @@ public:
     bool running() const { return m_running; }
 
     // A seam for tests. beforeJob runs on the worker before the engine, with the run's stop token; whileRunning
-    // runs once on the window's thread while the run is in progress (queued when the run begins).
+    // runs once on the window's thread while the run is in progress (queued when the run begins); afterJob runs on
+    // the worker once the engine has returned, before its last values are posted to the window.
     struct RunHooks
     {
         std::function<void(std::stop_token)> beforeJob;
         std::function<void()> whileRunning;
+        std::function<void()> afterJob;
     };
     void setRunHooks(RunHooks hooks) { m_hooks = std::move(hooks); }
 
@@ -112,8 +118,25 @@ protected:
     // The tab order, first to last.
     void setTabOrder(const QList<QWidget*>& order);
 
-    // The file chooser of every file button (the window's CommonDialog1): the chosen path, "" when cancelled.
-    QString chooseFile();
+    // The file chooser of every file button (the window's CommonDialog1): the chosen path, "" when cancelled. It
+    // opens in the folder of the path box holds when box is given and holds a path; otherwise in the folder of the
+    // last file chosen in this run of the program. During a drop it returns the dropped file without showing.
+    QString chooseFile(const QLineEdit* box = nullptr);
+    // Drops: files dropped on target (a path box or a file list) are taken as if button's chooser had given them,
+    // one after the other in drop order, so the box is filled or the list grows and the same controls are enabled
+    // as by the button. A path box takes one file. A folder, anything that is not an existing file, or a URL of
+    // another machine refuses the whole drop with the box of the window's path check (dropRefusal).
+    void acceptFileDrops(QWidget* target, QPushButton* button);
+    // The path check's box that refuses path dropped on target: the one Start's check shows for a folder.
+    virtual core::CheckFailure dropRefusal(const QWidget* target, const QString& path) const = 0;
+
+    // Accessible names and descriptions. describe gives a control its own; nameAfter names control after the label
+    // beside it (which becomes its buddy). describeControls, the last step of every window's constructor, names
+    // the rest from what they show: buttons, check boxes and option buttons after their captions, frames after
+    // their titles, a path box after the button that fills it ("Address List File path"), panels "Status".
+    static void describe(QWidget* control, const QString& name, const QString& description = {});
+    static void nameAfter(QLabel* label, QWidget* control);
+    void describeControls();
     // The file buttons of Merge, Extract, Sort and Split. Browse puts the chosen path in box; a cancel empties it.
     // Add appends the chosen file to list and enables remove, which starts disabled. Remove takes the selected
     // entry off list, leaves none selected or current and disables itself; a click on an entry enables it again.
@@ -163,11 +186,14 @@ protected:
     // Alt with the access key of a button never types into a text box, whether the button is enabled or not;
     // Enter and keypad Enter press the focused button, as Space does.
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // A drag over or a drop on one of the drop targets; false for any other event.
+    bool dragEvent(QObject* watched, QEvent* event);
 
     CommonDialog* CommonDialog1 = nullptr;
 
 private:
-    class Relay;
+    // How often a run's running values reach the window: once a frame.
+    static constexpr int kFrameMilliseconds = 16;
 
     // The start and end of a run: the controls disabled and brought back, the stop source the Stop box sets.
     void beginRun(std::stop_source& stop);
@@ -185,60 +211,76 @@ private:
     // The controls a run disabled, with whether each was enabled on its own before; the control that had focus.
     std::vector<std::pair<QPointer<QWidget>, bool>> m_frozen;
     QPointer<QWidget> m_focus;
+    // The drop targets (a list's by its viewport, which gets the events) and the button each stands for.
+    struct DropTarget
+    {
+        QWidget* target;
+        QPushButton* button;
+    };
+    QHash<QObject*, DropTarget> m_dropTargets;
+    // The file a drop gives the chooser in place of the user's choice.
+    std::optional<QString> m_dropped;
+    bool takesDrop(const QMimeData* data, const DropTarget& target) const;
+    void dropFiles(const QMimeData* data, const DropTarget& target);
 };
 
-// Forwards an engine's progress from the worker thread to a sink on the window's thread.
-class ToolWindow::Relay : public core::ProgressSink
+// Forwards an engine's progress from the worker thread to a sink on the window's thread. The running values (the
+// percentage and the count) are coalesced: the worker only stores the latest of each, and the window takes them
+// when deliver() is called, once a frame, so a run that reports after every item does not queue an update per
+// item. The steps are posted in order, each behind the values reported before it, and finish() posts the last
+// values behind everything else, so the window ends in exactly the state that every report delivered would leave.
+class ProgressRelay : public core::ProgressSink
 {
 public:
-    Relay(QObject* context, core::ProgressSink& target)
+    ProgressRelay(QObject* context, core::ProgressSink& target)
         : m_context(context)
         , m_target(target)
     {
     }
-    void percent(double value) override
-    {
-        QMetaObject::invokeMethod(
-            m_context, [this, value] { m_target.percent(value); }, Qt::QueuedConnection);
-    }
-    void count(std::int64_t value) override
-    {
-        QMetaObject::invokeMethod(
-            m_context, [this, value] { m_target.count(value); }, Qt::QueuedConnection);
-    }
-    void readingRemoveList() override { post(&core::ProgressSink::readingRemoveList); }
-    void readingSuppressionList(const char* digestName) override
-    {
-        QMetaObject::invokeMethod(
-            m_context, [this, digestName] { m_target.readingSuppressionList(digestName); }, Qt::QueuedConnection);
-    }
-    void readingAddressList() override { post(&core::ProgressSink::readingAddressList); }
-    void filesOpened() override { post(&core::ProgressSink::filesOpened); }
-    void inputsJoined() override { post(&core::ProgressSink::inputsJoined); }
-    void inputSorted() override { post(&core::ProgressSink::inputSorted); }
-    void outputWritten() override { post(&core::ProgressSink::outputWritten); }
-    void fileWritten(const core::SplitFile& file) override
-    {
-        QMetaObject::invokeMethod(
-            m_context, [this, file] { m_target.fileWritten(file); }, Qt::QueuedConnection);
-    }
+
+    void percent(double value) override;
+    void count(std::int64_t value) override;
+    void readingRemoveList() override;
+    void readingSuppressionList(const char* digestName) override;
+    void readingAddressList() override;
+    void filesOpened() override;
+    void inputsJoined() override;
+    void inputSorted() override;
+    void outputWritten() override;
+    void fileWritten(const core::SplitFile& file) override;
+
+    // On the worker, at the end of the run: the values not yet delivered, then then (on the window's thread).
+    void finish(std::function<void()> then);
+    // On the window's thread, once a frame: hands on the values reported since the last delivery. Does nothing
+    // while a posted step is on its way, as the values it holds are older than those stored here.
+    void deliver();
 
 private:
-    void post(void (core::ProgressSink::*event)())
+    struct Values
     {
-        QMetaObject::invokeMethod(
-            m_context, [this, event] { (m_target.*event)(); }, Qt::QueuedConnection);
-    }
+        std::optional<double> percent;
+        std::optional<std::int64_t> count;
+    };
+    // Posts event to the window's thread behind the values stored so far.
+    void post(std::function<void(core::ProgressSink&)> event);
+    void hand(const Values& values);
 
     QObject* m_context;
     core::ProgressSink& m_target;
+    std::mutex m_mutex;
+    Values m_values;
+    int m_posted = 0;
 };
 
 template <class Result>
 Result ToolWindow::runInBackground(core::ProgressSink& ui, std::function<Result(const core::RunContext&)> job)
 {
-    Relay relay(this, ui);
+    ProgressRelay relay(this, ui);
     QEventLoop loop;
+    // The running values reach the panels once a frame, about sixty times a second.
+    QTimer frames;
+    frames.setInterval(kFrameMilliseconds);
+    QObject::connect(&frames, &QTimer::timeout, &loop, [&relay] { relay.deliver(); });
     std::optional<Result> result;
     std::exception_ptr failure;
     std::stop_source stop;
@@ -251,9 +293,10 @@ Result ToolWindow::runInBackground(core::ProgressSink& ui, std::function<Result(
         } catch (...) {
             failure = std::current_exception();
         }
+        if (m_hooks.afterJob)
+            m_hooks.afterJob();
         // Queued behind every progress call the job made, so the panels are up to date when the run returns.
-        QMetaObject::invokeMethod(
-            &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+        relay.finish([&loop] { loop.quit(); });
     };
     beginRun(stop);
     if (m_hooks.whileRunning)
@@ -265,7 +308,9 @@ Result ToolWindow::runInBackground(core::ProgressSink& ui, std::function<Result(
         // No thread to be had: the run goes on here, with the window still until it ends.
         work();
     }
+    frames.start();
     loop.exec();
+    frames.stop();
     if (worker)
         worker->join();
     endRun();

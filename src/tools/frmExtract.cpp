@@ -59,6 +59,11 @@ frmExtract::frmExtract(Platform& platform, QWidget* parent)
     connectStart(
         Command2[0], [this] { return InvalidFile(); }, [this] { StartExtract(); });
     connectClose(Command2[1]);
+
+    nameAfter(Label1, txtExtractFile);
+    nameAfter(Label3, txtKeyword);
+    nameAfter(Label2, lstExtractFiles);
+    describeControls();
 }
 
 bool frmExtract::InvalidFile()
@@ -90,6 +95,13 @@ void frmExtract::StartExtract()
     // The total panel runs past the window's edge; its centred caption must end inside the window.
     fitCaption(SSPanel1[1], CaptionFit::Narrow);
     SSPanel1[0]->setCaption(QStringLiteral("Extract file done. Time: ") + elapsedText());
+}
+
+core::CheckFailure frmExtract::dropRefusal(const QWidget*, const QString& path) const
+{
+    core::ExtractParams params;
+    params.inputs = { pathBytes(path) };
+    return core::checkExtract(params, [](const std::string&) { return false; }).value();
 }
 
 } // namespace quillmark

@@ -34,6 +34,9 @@ public:
     std::array<QPushButton*, 3> Command1 {};
     std::array<QPushButton*, 2> Command2 {};
     std::array<StatusPanel*, 2> SSPanel1 {};
+
+protected:
+    core::CheckFailure dropRefusal(const QWidget* target, const QString& path) const override;
 };
 
 } // namespace quillmark

@@ -35,6 +35,10 @@ frmMerge::frmMerge(Platform& platform, QWidget* parent)
     connectStart(
         Command2[0], [this] { return InvalidFile(); }, [this] { StartMerge(); });
     connectClose(Command2[1]);
+
+    nameAfter(Label1, txtMergeFile);
+    nameAfter(Label2, lstMergeFiles);
+    describeControls();
 }
 
 bool frmMerge::InvalidFile()
@@ -57,6 +61,13 @@ void frmMerge::StartMerge()
         return;
     }
     SSPanel1->setCaption(QStringLiteral("Merge file done. Time: ") + elapsedText());
+}
+
+core::CheckFailure frmMerge::dropRefusal(const QWidget*, const QString& path) const
+{
+    core::MergeParams params;
+    params.inputs = { pathBytes(path) };
+    return core::checkMerge(params, [](const std::string&) { return false; }).value();
 }
 
 } // namespace quillmark

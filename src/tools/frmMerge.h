@@ -25,6 +25,9 @@ public:
     std::array<QPushButton*, 3> Command1 {};
     std::array<QPushButton*, 2> Command2 {};
     StatusPanel* SSPanel1 = nullptr;
+
+protected:
+    core::CheckFailure dropRefusal(const QWidget* target, const QString& path) const override;
 };
 
 } // namespace quillmark

@@ -80,11 +80,16 @@ frmRemove::frmRemove(Platform& platform, QWidget* parent)
     connectStart(
         Command2[0], [this] { return InvalidFile(); }, [this] { StartRemove(); });
     connectClose(Command2[1]);
+
+    for (int i = 0; i < 3; ++i)
+        acceptFileDrops(txtListFile[i], Command1[i]);
+    describe(SSPanel1[2], QStringLiteral("Progress"));
+    describeControls();
 }
 
 void frmRemove::browse(int index)
 {
-    const QString path = chooseFile();
+    const QString path = chooseFile(txtListFile[index]);
     if (!path.isEmpty())
         txtListFile[index]->setText(path);
 }
@@ -127,6 +132,12 @@ void frmRemove::StartRemove()
     SSPanel1[2]->setCaption(QStringLiteral("Time: ") + elapsedText());
     SSPanel1[0]->setCaption(QStringLiteral("Removed: ") + QString::fromStdString(core::countText(result.removed)));
     SSPanel1[1]->setCaption(QStringLiteral("New Address: ") + QString::fromStdString(core::countText(result.written)));
+}
+
+core::CheckFailure frmRemove::dropRefusal(const QWidget*, const QString& path) const
+{
+    const std::string file = pathBytes(path);
+    return core::checkRemove({ file, file, {} }, [](const std::string&) { return false; }).value();
 }
 
 } // namespace quillmark

@@ -29,6 +29,9 @@ public:
     QCheckBox* chkWholeAddress = nullptr;
     QCheckBox* chkIgnoreCase = nullptr;
 
+protected:
+    core::CheckFailure dropRefusal(const QWidget* target, const QString& path) const override;
+
 private:
     void browse(int index);
     core::RemoveParams params() const;

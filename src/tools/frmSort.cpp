@@ -73,6 +73,10 @@ frmSort::frmSort(Platform& platform, QWidget* parent)
                 StartSort();
         });
     connectClose(Command2[1]);
+
+    nameAfter(Label1, txtSortFile);
+    nameAfter(Label2, lstSortFiles);
+    describeControls();
 }
 
 // Unlike Merge and Extract, Sort takes the current entry, and only while it is selected, and leaves the list's
@@ -128,6 +132,12 @@ void frmSort::StartSort()
         return;
     }
     SSPanel1[0]->setCaption(QStringLiteral("Sort file done. Time: ") + elapsedText());
+}
+
+core::CheckFailure frmSort::dropRefusal(const QWidget*, const QString& path) const
+{
+    const auto refuse = [](const std::string&) { return false; };
+    return core::checkSort({ {}, { pathBytes(path) } }, {}, refuse, refuse).value();
 }
 
 } // namespace quillmark

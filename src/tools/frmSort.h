@@ -48,6 +48,9 @@ signals:
     // The work files of this Start, once its folder is the working directory.
     void workFilesSet(const QString& mergeListPath, const QString& dupListPath);
 
+protected:
+    core::CheckFailure dropRefusal(const QWidget* target, const QString& path) const override;
+
 private:
     void remove();
 

@@ -59,6 +59,12 @@ frmSplit::frmSplit(Platform& platform, QWidget* parent)
     connectStart(
         Command1[1], [this] { return InvalidFile(); }, [this] { StartSplit(); });
     connectClose(Command1[2]);
+
+    nameAfter(Label1[0], txtInputFile);
+    nameAfter(Label1[1], txtNumber);
+    nameAfter(Label1[2], txtFileName);
+    nameAfter(Label2, lstSplitFiles);
+    describeControls();
 }
 
 bool isSystemFolder(const QString& folder)
@@ -168,6 +174,13 @@ void frmSplit::StartSplit()
         return;
     }
     SSPanel1[0]->setCaption(QStringLiteral("Extract file done. Time: ") + elapsedText());
+}
+
+core::CheckFailure frmSplit::dropRefusal(const QWidget*, const QString& path) const
+{
+    core::SplitParams params;
+    params.inputPath = pathBytes(path);
+    return core::checkSplit(params, [](const std::string&) { return false; }).value();
 }
 
 } // namespace quillmark

@@ -39,6 +39,9 @@ public:
     std::array<QPushButton*, 3> Command1 {};
     std::array<StatusPanel*, 2> SSPanel1 {};
 
+protected:
+    core::CheckFailure dropRefusal(const QWidget* target, const QString& path) const override;
+
 private:
     // Adds an entry where the sorted list box keeps it: in alphabetical order of the text.
     void addSorted(const QString& entry);

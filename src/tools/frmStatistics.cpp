@@ -123,6 +123,13 @@ frmStatistics::frmStatistics(Platform& platform, QWidget* parent)
     connectStart(
         Command2[0], [this] { return InvalidFile(); }, [this] { StartStatistics(); });
     connectClose(Command2[1]);
+
+    nameAfter(Label1, lstStatFiles);
+    for (int i = 0; i < 3; ++i)
+        nameAfter(lblOutput[i], txtOutput[i]);
+    describe(tblDomains, QStringLiteral("Domains"), QStringLiteral("The domains of the lists, most frequent first"));
+    describe(SSPanel1[0], QStringLiteral("Progress"));
+    describeControls();
 }
 
 namespace {
@@ -198,6 +205,13 @@ void frmStatistics::CopyTable()
             + tblDomains->item(row, kDomainColumn)->text() + '\n';
     }
     QApplication::clipboard()->setText(text);
+}
+
+core::CheckFailure frmStatistics::dropRefusal(const QWidget*, const QString& path) const
+{
+    core::StatisticsParams params;
+    params.inputs = { pathBytes(path) };
+    return core::checkStatistics(params, [](const std::string&) { return false; }).value();
 }
 
 } // namespace quillmark

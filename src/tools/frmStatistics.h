@@ -37,6 +37,9 @@ public:
     QLabel* lblSummary = nullptr;
     QTableWidget* tblDomains = nullptr;
     std::array<StatusPanel*, 2> SSPanel1 {};
+
+protected:
+    core::CheckFailure dropRefusal(const QWidget* target, const QString& path) const override;
 };
 
 } // namespace quillmark

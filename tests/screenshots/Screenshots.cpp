@@ -28,6 +28,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstring>
 #include <functional>
 
 using namespace quillmark;
@@ -83,11 +84,44 @@ void writeSample(const QString& path, const QByteArray& bytes)
 
 } // namespace
 
+// A desktop with a dark colour scheme: light text on dark faces.
+QPalette darkPalette()
+{
+    QPalette dark;
+    const QColor face(0x35, 0x35, 0x35);
+    const QColor text(0xE8, 0xE8, 0xE8);
+    for (const auto role : { QPalette::Window, QPalette::Button })
+        dark.setColor(role, face);
+    for (const auto role : { QPalette::WindowText, QPalette::ButtonText, QPalette::Text, QPalette::BrightText })
+        dark.setColor(role, text);
+    dark.setColor(QPalette::Base, QColor(0x24, 0x24, 0x24));
+    dark.setColor(QPalette::AlternateBase, face);
+    dark.setColor(QPalette::Light, QColor(0x5A, 0x5A, 0x5A));
+    dark.setColor(QPalette::Midlight, QColor(0x48, 0x48, 0x48));
+    dark.setColor(QPalette::Mid, QColor(0x2A, 0x2A, 0x2A));
+    dark.setColor(QPalette::Dark, QColor(0x20, 0x20, 0x20));
+    dark.setColor(QPalette::Shadow, QColor(0x10, 0x10, 0x10));
+    dark.setColor(QPalette::Highlight, QColor(0x3D, 0x7A, 0xC8));
+    dark.setColor(QPalette::HighlightedText, Qt::white);
+    dark.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x80, 0x80, 0x80));
+    dark.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x80, 0x80, 0x80));
+    dark.setColor(QPalette::Disabled, QPalette::Text, QColor(0x80, 0x80, 0x80));
+    return dark;
+}
+
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
+    // --dark: the Remove window alone, after a run, under a dark colour scheme (frmRemove-dark.png).
+    const bool dark = argc > 1 && std::strcmp(argv[1], "--dark") == 0;
+    if (dark) {
+        --argc;
+        ++argv;
+        QApplication::setStyle(QStringLiteral("Fusion"));
+        QApplication::setPalette(darkPalette());
+    }
     if (argc != 2 && argc != 3) {
-        std::fprintf(stderr, "usage: quillmark_screenshots FOLDER [SAMPLES]\n");
+        std::fprintf(stderr, "usage: quillmark_screenshots [--dark] FOLDER [SAMPLES]\n");
         return 2;
     }
     // Absolute: the Sort window moves the working directory to its output folder.
@@ -99,11 +133,11 @@ int main(int argc, char** argv)
     QDir().mkpath(samples.path());
     bool ok = true;
 
-    {
+    if (!dark) {
         frmMain window(platform);
         ok &= save(window, folder, QStringLiteral("frmMain"));
     }
-    {
+    if (!dark) {
         frmAbout window(platform);
         ok &= save(window, folder, QStringLiteral("frmAbout"));
     }
@@ -118,8 +152,10 @@ int main(int argc, char** argv)
         window.txtListFile[2]->setText(samples.filePath(QStringLiteral("customers-new.txt")));
         window.show();
         window.Command2[0]->click();
-        ok &= save(window, folder, QStringLiteral("frmRemove"));
+        ok &= save(window, folder, dark ? QStringLiteral("frmRemove-dark") : QStringLiteral("frmRemove"));
     }
+    if (dark)
+        return ok ? 0 : 1;
     const QString a = samples.filePath(QStringLiteral("customers.txt"));
     const QString b = samples.filePath(QStringLiteral("newsletter.adr"));
     writeSample(a, "ann@example.com\r\nbob@example.org\r\ncarol@example.net\r\nbob@example.org\r\n");

@@ -9,7 +9,9 @@
 #include <QTest>
 #include <QWidget>
 
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 
 namespace quillmark::test {
 
@@ -35,6 +37,36 @@ bool enabled(QWidget& window, const QString& name);
 void whenModalOpens(std::function<void(QWidget&)> action, int deadlineMs = 10000);
 // Ends every watch still waiting; a test class that uses whenModalOpens calls it in its cleanup().
 void stopModalWatches();
+
+// Holds a tool window's thread from the start of each of its runs until the run's engine has returned, so that
+// all the progress of a run waits for the window at once, as on a machine too busy to repaint during the run: the
+// running values of each phase then reach the panels exactly once, however fast the machine is.
+class RunAtOnce
+{
+public:
+    template <class Window> explicit RunAtOnce(Window& window)
+    {
+        window.setRunHooks({ {}, [this] { waitForJob(); }, [this] { jobDone(); } });
+    }
+
+private:
+    void waitForJob()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_done; });
+        m_done = false;
+    }
+    void jobDone()
+    {
+        const std::lock_guard lock(m_mutex);
+        m_done = true;
+        m_changed.notify_all();
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_done = false;
+};
 
 // Fails on every warning from the scripted platform (a box or chooser without a queued answer), on a control that
 // is not there and on a modal window that never opened.

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QUrl>
 #include <QtTest>
 
@@ -48,6 +49,7 @@ class TestQtPlatform : public QObject
     Q_OBJECT
 
     TempDir m_launchers;
+    TempDir m_configuration;
     const std::string m_recorder = QUILLMARK_BIN_DIR "/quillmark_argv_recorder";
 
 private slots:
@@ -60,6 +62,8 @@ private slots:
         qputenv("PATH", q(m_launchers.path()).toLocal8Bit() + ":" + qgetenv("PATH"));
         qunsetenv("BROWSER");
         qunsetenv("DEFAULT_BROWSER");
+        // Where Qt would keep the user's settings: read before the first settings are made.
+        qputenv("XDG_CONFIG_HOME", q(m_configuration.path()).toLocal8Bit());
     }
 
     void specialNames_data()
@@ -113,6 +117,24 @@ private slots:
         QFont bold;
         bold.setBold(true);
         QVERIFY(needed > QFontMetrics(bold).horizontalAdvance(QStringLiteral("Quillmark")) + 100);
+    }
+
+    // The chooser opens in the folder it is given, and leaves nothing in the user's configuration folder: the
+    // program keeps no settings, not even the file dialog's history of folders.
+    void chooserOpensInItsFolderAndWritesNoSettings()
+    {
+        TempDir start;
+        const QString folder = QDir(q(start.path())).canonicalPath();
+        QtPlatform platform;
+        QString shown;
+        whenModalOpens([&](QWidget& dialog) {
+            if (auto* chooser = qobject_cast<QFileDialog*>(&dialog))
+                shown = chooser->directory().canonicalPath();
+        });
+        QCOMPARE(platform.chooseFile(nullptr, { "All Files (*.*)|*.*" }, 1, 1, folder), QString());
+        QCOMPARE(shown, folder);
+        QCOMPARE(QDir(q(m_configuration.path())).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+            QStringList());
     }
 };
 

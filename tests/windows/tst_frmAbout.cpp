@@ -85,6 +85,30 @@ private slots:
         QCOMPARE(QColor(shot.pixel(200, 180)), QColor(192, 192, 192));
     }
 
+    // Under a dark colour scheme the face and the text are the scheme's own, light on dark, and the rule is drawn
+    // in its shadow and light colours.
+    void darkSchemeKeepsTextLightOnDark()
+    {
+        const QPalette before = QApplication::palette();
+        QPalette dark = before;
+        dark.setColor(QPalette::Window, QColor(0x30, 0x30, 0x30));
+        dark.setColor(QPalette::WindowText, QColor(0xEE, 0xEE, 0xEE));
+        dark.setColor(QPalette::Button, QColor(0x38, 0x38, 0x38));
+        dark.setColor(QPalette::ButtonText, QColor(0xF0, 0xF0, 0xF0));
+        dark.setColor(QPalette::Shadow, QColor(0x10, 0x10, 0x10));
+        dark.setColor(QPalette::Light, QColor(0x60, 0x60, 0x60));
+        QApplication::setPalette(dark);
+        ScriptedPlatform platform;
+        frmAbout window(platform);
+        const QImage shot = window.grab().toImage();
+        QApplication::setPalette(before);
+        QCOMPARE(window.palette().color(QPalette::Window), QColor(0x38, 0x38, 0x38));
+        QCOMPARE(window.Label1->palette().color(QPalette::WindowText), QColor(0xF0, 0xF0, 0xF0));
+        QCOMPARE(QColor(shot.pixel(200, 171)), QColor(0x10, 0x10, 0x10));
+        QCOMPARE(QColor(shot.pixel(200, 172)), QColor(0x60, 0x60, 0x60));
+        QCOMPARE(QColor(shot.pixel(200, 180)), QColor(0x38, 0x38, 0x38));
+    }
+
     void versionCaptionWritesEveryNumberInFull_data()
     {
         QTest::addColumn<int>("majorNumber");

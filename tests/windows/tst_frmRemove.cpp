@@ -179,7 +179,9 @@ private slots:
     }
 
     // The remove list's phase has its own caption and moves the bar; the address list's phase starts again from
-    // the designed caption and an empty bar. Each state is taken as the window's thread handles the next report.
+    // the designed caption and an empty bar. Each state is taken as the window's thread handles its next event (a
+    // report or a frame). The window takes the running values once a frame, so how often the bar moves during the
+    // phase depends on how many frames it spans: only the order is held to.
     void removeListPhaseShowsItsCaptionAndMovesTheBar()
     {
         TempDir dir;
@@ -203,15 +205,15 @@ private slots:
             std::function<void()> take;
             bool eventFilter(QObject*, QEvent* event) override
             {
-                if (event->type() == QEvent::MetaCall)
+                if (event->type() == QEvent::MetaCall || event->type() == QEvent::Timer)
                     take();
                 return false;
             }
         } watch;
         watch.take = [&] { states.append({ panel(window, 0)->caption(), panel(window, 2)->percent() }); };
-        window.installEventFilter(&watch);
+        QCoreApplication::instance()->installEventFilter(&watch);
         click(window, "Command2_0");
-        window.removeEventFilter(&watch);
+        QCoreApplication::instance()->removeEventFilter(&watch);
 
         QCOMPARE(captions(window), QStringList({ "Removed:  1", "New Address:  1", captions(window)[2] }));
         QList<double> phase;
@@ -222,9 +224,8 @@ private slots:
             else if (states[i].caption == QLatin1String("Removing .....") && !phase.isEmpty() && removing < 0)
                 removing = i;
         }
-        QVERIFY2(phase.size() > 4, qPrintable(QString::number(phase.size())));
+        QVERIFY(!phase.isEmpty());
         QVERIFY(std::is_sorted(phase.begin(), phase.end()));
-        QVERIFY(phase.last() > 50.0);
         QVERIFY(removing > 0);
         QCOMPARE(states[removing].percent, 0.0);
         for (qsizetype i = removing; i < states.size(); ++i)
@@ -326,32 +327,48 @@ private slots:
         TempDir dir;
         ScriptedPlatform platform;
         frmRemove window(platform);
+        const RunAtOnce atOnce(window);
         fill(window, "txtListFile_0", q(dir.write("list.txt", "")));
         fill(window, "txtListFile_1", q(dir.write("remove.txt", "a")));
         fill(window, "txtListFile_2", q(dir.write("new.txt", "old content that must go")));
         click(window, "Command2_0");
         QCOMPARE(captions(window), QStringList({ "Removed:  0", "New Address:  0", "Time: 00:00" }));
-        // The remove list read and indexed, the reset as the address list's phase starts, the reset at the end.
-        QCOMPARE(panel(window, 2)->percentUpdates(), 2 + 1 + 1);
+        // The remove list read and indexed (its two reports reach the bar together, as the last of them), the
+        // reset as the address list's phase starts, the reset at the end.
+        QCOMPARE(panel(window, 2)->percentUpdates(), 1 + 1 + 1);
         QCOMPARE(readFile(dir.file("new.txt")), "");
     }
 
-    void percentageMovesOnFirstItemAndEveryFiveHundredWritten()
+    // The engine reports on the first item and every five hundred written (the engine's own tests hold it to
+    // that); the window takes the reports of a phase together, once a frame. A run whose reports all wait for the
+    // window gives the bar one value per phase, whatever the length of the list, and ends as always.
+    void percentageReachesTheBarOncePerPhaseWhenTheWindowIsBusy_data()
     {
+        QTest::addColumn<int>("items");
+        QTest::newRow("1200 items, three reports") << 1200;
+        QTest::newRow("40000 items, eighty reports") << 40000;
+    }
+    void percentageReachesTheBarOncePerPhaseWhenTheWindowIsBusy()
+    {
+        QFETCH(int, items);
         TempDir dir;
         std::string list;
-        for (int i = 0; i < 1200; ++i)
+        for (int i = 0; i < items; ++i)
             list += "user" + std::to_string(i) + "@example.com\r\n";
         ScriptedPlatform platform;
         frmRemove window(platform);
+        const RunAtOnce atOnce(window);
         fill(window, "txtListFile_0", q(dir.write("list.txt", list)));
-        fill(window, "txtListFile_1", q(dir.write("remove.txt", "")));
+        fill(window, "txtListFile_1", q(dir.write("remove.txt", "user7@example.com\r\n")));
         fill(window, "txtListFile_2", q(dir.file("new.txt")));
         click(window, "Command2_0");
-        // The empty remove list indexed, the reset as the address list's phase starts, three during that phase, the
+        // The remove list indexed, the reset as the address list's phase starts, the last value of that phase, the
         // reset at the end.
-        QCOMPARE(panel(window, 2)->percentUpdates(), 1 + 1 + 3 + 1);
-        QCOMPARE(panel(window, 1)->caption(), QStringLiteral("New Address:  1200"));
+        QCOMPARE(panel(window, 2)->percentUpdates(), 1 + 1 + 1 + 1);
+        QCOMPARE(panel(window, 2)->percent(), 0.0);
+        QCOMPARE(panel(window, 2)->barStyle(), 0);
+        QCOMPARE(captions(window),
+            QStringList({ "Removed:  1", "New Address:  " + QString::number(items - 1), "Time: 00:00" }));
     }
 
     void startComesBackOnlyWhenAPathBoxChanges()

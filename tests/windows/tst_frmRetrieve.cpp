@@ -347,19 +347,22 @@ private slots:
         QCOMPARE(readFile(dir.file("out.txt")), "");
     }
 
+    // Each scan reports by its own rule (the engine's tests hold it to that); the window takes a run's reports
+    // together, once a frame. A run whose reports all wait for the window moves the bar once and resets it.
     void percentageFollowsEachScansRule()
     {
         TempDir dir;
         ScriptedPlatform platform;
         frmRetrieve window(platform);
+        const RunAtOnce atOnce(window);
         fill(window, "txtOutputFile", q(dir.file("out.txt")));
 
-        // The mail scan sets it after every item: three items, then the reset.
+        // The mail scan sets it after every item: three items, taken together, then the reset.
         fill(window, "txtInputFile", q(dir.write("mail.mbx", "From: a\r\nb, c\r\n")));
         click(window, "Command2_0");
-        QCOMPARE(panel(window, 1)->percentUpdates(), 3 + 1);
+        QCOMPARE(panel(window, 1)->percentUpdates(), 1 + 1);
 
-        // The comma scan every 1000 tokens: 2500 tokens move it twice.
+        // The comma scan every 1000 tokens: 2500 tokens move it twice, taken together.
         std::string tokens;
         for (int i = 0; i < 250; ++i)
             tokens += "a@x, b@x, c@x, d@x, e@x, f@x, g@x, h@x, i@x, j@x\r\n";
@@ -367,7 +370,7 @@ private slots:
         fill(window, "txtInputFile", q(dir.write("tokens.txt", tokens)));
         click(window, "Command2_0");
         QCOMPARE(panel(window, 0)->caption(), QStringLiteral(" 2500 Addresses"));
-        QCOMPARE(panel(window, 1)->percentUpdates(), 4 + 2 + 1);
+        QCOMPARE(panel(window, 1)->percentUpdates(), 2 + 1 + 1);
         QCOMPARE(panel(window, 1)->percent(), 0.0);
 
         // Counting never touches it.
@@ -375,7 +378,7 @@ private slots:
         fill(window, "txtInputFile", q(dir.write("list.txt", tokens)));
         click(window, "Command2_0");
         QCOMPARE(panel(window, 0)->caption(), QStringLiteral("Addresses:  2500"));
-        QCOMPARE(panel(window, 1)->percentUpdates(), 4 + 3);
+        QCOMPARE(panel(window, 1)->percentUpdates(), 2 + 2);
     }
 
     void countShowsItsCaptionAndWritesNothing()

@@ -257,7 +257,8 @@ private slots:
                 QTest::keyClick(w.get(), Qt::Key_C, Qt::AltModifier);
                 QTest::keyClick(w->focusWidget(), Qt::Key_Return);
                 gate.release();
-            } });
+            },
+            {} });
         click(*w, c.start);
         QApplication::processEvents();
 
@@ -324,7 +325,8 @@ private slots:
                 requestClose(*w, c.close, by);
                 // Let go in any case, so that a run that was not stopped ends and fails the test.
                 gate.release();
-            } });
+            },
+            {} });
         click(*w, c.start);
         QApplication::processEvents();
 

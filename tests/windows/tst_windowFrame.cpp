@@ -13,11 +13,22 @@
 #include <QtTest>
 
 #include <stdexcept>
+#include <string>
 
 using namespace quillmark;
 using namespace quillmark::test;
 
 namespace {
+
+// Records what reaches the window, in order.
+class Recording : public core::ProgressSink
+{
+public:
+    QStringList events;
+    void percent(double value) override { events << QStringLiteral("percent %1").arg(value); }
+    void count(std::int64_t value) override { events << QStringLiteral("count %1").arg(value); }
+    void readingAddressList() override { events << QStringLiteral("readingAddressList"); }
+};
 
 // The smallest stretch of { 100, 87, 75 } at which text fits in room, or 75.
 int stretchFor(const QFont& font, const QString& text, int room)
@@ -161,6 +172,85 @@ private slots:
         }
         QCOMPARE(changes(), QList<bool>({ true, false }));
         QCOMPARE(ownWindow ? platform.pointerChanges().isEmpty() : platform.windowPointerChanges().isEmpty(), true);
+    }
+
+    // A burst of running values reaches the window once, as the last value of each kind; a step arrives behind the
+    // values reported before it; the end of the run brings the last values. Nothing is delivered before the window
+    // takes it, so the whole run here is one burst.
+    void relayCoalescesABurstAndKeepsItsOrder()
+    {
+        QObject window;
+        Recording shown;
+        ProgressRelay relay(&window, shown);
+        for (int i = 1; i <= 100000; ++i) {
+            relay.percent(i / 1000.0);
+            relay.count(i);
+        }
+        relay.readingAddressList();
+        for (int i = 1; i <= 50000; ++i)
+            relay.percent(i / 1000.0);
+        bool finished = false;
+        relay.finish([&finished] { finished = true; });
+        QVERIFY(shown.events.isEmpty());
+        QCoreApplication::processEvents();
+        QVERIFY(finished);
+        QCOMPARE(shown.events, QStringList({ "count 100000", "percent 100", "readingAddressList", "percent 50" }));
+    }
+
+    // A frame that comes while a step is on its way hands nothing on: the values stored then are newer than the
+    // ones travelling with the step, and come at the next frame after it.
+    void relayFrameWaitsForAStepOnItsWay()
+    {
+        QObject window;
+        Recording shown;
+        ProgressRelay relay(&window, shown);
+        relay.percent(1);
+        relay.readingAddressList();
+        relay.percent(2);
+        relay.deliver();
+        QVERIFY(shown.events.isEmpty());
+        QCoreApplication::processEvents();
+        QCOMPARE(shown.events, QStringList({ "percent 1", "readingAddressList" }));
+        relay.deliver();
+        relay.deliver();
+        QCOMPARE(shown.events, QStringList({ "percent 1", "readingAddressList", "percent 2" }));
+    }
+
+    // A panel keeps the designed grey face, black text and navy bar under a light colour scheme; under a dark one
+    // it takes the scheme's button face and text and its highlight, so its text stays light on dark.
+    void panelsFollowTheColourScheme_data()
+    {
+        QTest::addColumn<bool>("darkScheme");
+        QTest::addColumn<QColor>("face");
+        QTest::addColumn<QColor>("text");
+        QTest::addColumn<QColor>("bar");
+        QTest::newRow("light") << false << QColor(0xC0, 0xC0, 0xC0) << QColor(Qt::black) << QColor(0x00, 0x00, 0x80);
+        QTest::newRow("dark") << true << QColor(0x38, 0x38, 0x38) << QColor(0xF0, 0xF0, 0xF0)
+                              << QColor(0x3D, 0x7A, 0xC8);
+    }
+    void panelsFollowTheColourScheme()
+    {
+        QFETCH(bool, darkScheme);
+        QFETCH(QColor, face);
+        QFETCH(QColor, text);
+        QFETCH(QColor, bar);
+        QPalette scheme;
+        scheme.setColor(QPalette::Window, darkScheme ? QColor(0x30, 0x30, 0x30) : QColor(0xEF, 0xEF, 0xEF));
+        scheme.setColor(QPalette::WindowText, darkScheme ? QColor(0xEE, 0xEE, 0xEE) : QColor(Qt::black));
+        scheme.setColor(QPalette::Button, darkScheme ? QColor(0x38, 0x38, 0x38) : QColor(0xEF, 0xEF, 0xEF));
+        scheme.setColor(QPalette::ButtonText, darkScheme ? QColor(0xF0, 0xF0, 0xF0) : QColor(Qt::black));
+        scheme.setColor(QPalette::Highlight, QColor(0x3D, 0x7A, 0xC8));
+        QWidget window;
+        window.setPalette(scheme);
+        window.resize(300, 40);
+        auto* panel = new StatusPanel(&window);
+        panel->setGeometry(0, 0, 300, 20);
+        QCOMPARE(panel->palette().color(QPalette::Window), face);
+        QCOMPARE(panel->palette().color(QPalette::WindowText), text);
+        panel->setBarStyle(1);
+        panel->setPercent(100);
+        const QImage shot = panel->grab().toImage();
+        QCOMPARE(QColor(shot.pixel(10, 10)), bar);
     }
 };
 
