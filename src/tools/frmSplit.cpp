@@ -89,7 +89,7 @@ bool isSystemFolder(const QString& folder)
 
 QString frmSplit::outputFolder()
 {
-    const QString program = platform().programFolder();
+    QString program = platform().programFolder();
     const QFileInfo info(program);
     // Even a run as root leaves a system folder alone: the package manager would never remove the files.
     if (!program.isEmpty() && info.isDir() && info.isWritable() && !isSystemFolder(program))

@@ -19,6 +19,7 @@
 #include <QTableWidget>
 
 #include <algorithm>
+#include <cmath>
 
 namespace quillmark {
 
@@ -36,7 +37,7 @@ public:
         QStyledItemDelegate::paint(painter, option, index);
         const double fraction = std::clamp(index.data(Qt::UserRole).toDouble(), 0.0, 1.0);
         const QRect cell = option.rect.adjusted(2, 3, -2, -3);
-        const int width = static_cast<int>(cell.width() * fraction + 0.5);
+        const int width = static_cast<int>(std::lround(cell.width() * fraction));
         if (width > 0)
             painter->fillRect(QRect(cell.left(), cell.top(), width, cell.height()), option.palette.highlight());
     }
