@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "core/extract.h"
 
+#include "core/byte_classes.h"
 #include "core/output.h"
+
+#include <cstring>
 
 namespace quillmark::core {
 
@@ -25,6 +28,57 @@ namespace {
 
 constexpr std::int64_t kProgressItems = 10000;
 
+// The items of run (lines plain items, each with its CR LF) that pass the keyword test, written; returns how many.
+// The keyword is looked for in the whole run at once: each place it is found is in one line, since it holds no
+// line end; items it is not found in are copied through unchanged in stretches.
+std::int64_t extractPlainLines(
+    std::string_view run, std::int64_t lines, const std::string& keyword, bool keep, OutputFile& output)
+{
+    // An empty keyword is in every item; one holding a byte that no plain item holds is in none.
+    const bool inEvery = keyword.empty();
+    const bool inNone = !inEvery && keyword.find_first_of(std::string_view(",\" \t\r\n")) != std::string::npos;
+    if (inEvery || inNone) {
+        if (inEvery != keep)
+            return 0;
+        output.write(run);
+        return lines;
+    }
+    const char* at = run.data();
+    const char* end = at + run.size();
+    const char* unwritten = at; // un-extracting: where the lines not yet written start
+    const char* stretch = at; // extracting: the stretch of found lines not yet written
+    const char* stretchEnd = at;
+    std::int64_t found = 0;
+    while (at < end) {
+        const char* hit = findKeyword(at, end, keyword);
+        if (hit == end)
+            break;
+        const void* before = ::memrchr(at, '\n', static_cast<std::size_t>(hit - at));
+        const char* lineStart = before == nullptr ? at : static_cast<const char*>(before) + 1;
+        const char* lineEnd = static_cast<const char*>(std::memchr(
+                                  hit + keyword.size(), '\n', static_cast<std::size_t>(end - hit) - keyword.size()))
+            + 1;
+        ++found;
+        if (keep) {
+            if (lineStart != stretchEnd) {
+                output.write(std::string_view(stretch, static_cast<std::size_t>(stretchEnd - stretch)));
+                stretch = lineStart;
+            }
+            stretchEnd = lineEnd;
+        } else {
+            output.write(std::string_view(unwritten, static_cast<std::size_t>(lineStart - unwritten)));
+            unwritten = lineEnd;
+        }
+        at = lineEnd;
+    }
+    if (keep) {
+        output.write(std::string_view(stretch, static_cast<std::size_t>(stretchEnd - stretch)));
+        return found;
+    }
+    output.write(std::string_view(unwritten, static_cast<std::size_t>(end - unwritten)));
+    return lines - found;
+}
+
 } // namespace
 
 ExtractResult runExtract(const ExtractParams& params, const RunContext& context)
@@ -41,7 +95,18 @@ ExtractResult runExtract(const ExtractParams& params, const RunContext& context)
             ItemReader reader(input, params.readBufferSize);
             std::string_view item;
             std::int64_t read = 0;
-            while (reader.next(item)) {
+            for (;;) {
+                const auto most = static_cast<std::size_t>(kProgressItems - read % kProgressItems);
+                if (const std::size_t lines = reader.plainLines(item, most)) {
+                    const auto count = static_cast<std::int64_t>(lines);
+                    result.written += extractPlainLines(item, count, params.keyword, keep, output);
+                    read += count;
+                    if (read % kProgressItems == 0)
+                        context.count(result.written);
+                    continue;
+                }
+                if (!reader.next(item))
+                    break;
                 if (containsKeyword(item, params.keyword) == keep) {
                     ++result.written;
                     output.writeLine(item);

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "core/scan_count.h"
 
+#include "core/byte_classes.h"
 #include "core/text.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string_view>
 
 namespace quillmark::core {
@@ -16,22 +19,131 @@ std::optional<CheckFailure> checkAddressCount(const ScanParams& params, const Fi
 
 namespace {
 
-// Every item counted; the running count every 1000 items.
-struct CountItems : PieceAction
+// The items of a list counted from its bytes, without reading them one by one: the item reader's rules reduced
+// to where items end. An item ends at each comma and line end (CR LF as one), except that a comma inside a quoted
+// item's text is part of it; one more item is there when bytes follow the last end. A quoted item is one whose
+// first byte after its leading blanks is a double quote; its text runs to the next double quote or line end.
+class ItemCounter
 {
-    static void piece(ScanPass& pass, std::string_view, std::int64_t)
+public:
+    explicit ItemCounter(ClassifyBlock classify)
+        : m_classify(classify)
     {
-        ++pass.result.count;
-        if (pass.result.count % 1000 == 0)
-            pass.context.count(pass.result.count);
     }
+
+    // The next n bytes of the list (its byte-order mark skipped).
+    void add(const char* bytes, std::size_t n)
+    {
+        for (; n >= kClassBlock; bytes += kClassBlock, n -= kClassBlock)
+            block(bytes, m_classify(bytes), kClassBlock);
+        if (n > 0)
+            block(bytes, classifyTail(m_classify, bytes, n), n);
+    }
+    // The items ended so far.
+    std::int64_t ended() const { return m_count; }
+    // All the items, once every byte has been added.
+    std::int64_t total() const { return m_count + (m_pending ? 1 : 0); }
+
+private:
+    enum class State { Start, Unquoted, Quoted };
+
+    void block(const char* bytes, const ByteClasses& classes, std::size_t n)
+    {
+        if (m_state == State::Quoted || classes.quote != 0) {
+            for (std::size_t i = 0; i < n; ++i)
+                byte(bytes[i]);
+            return;
+        }
+        const std::uint64_t valid = n == kClassBlock ? ~std::uint64_t { 0 } : (std::uint64_t { 1 } << n) - 1;
+        const std::uint64_t separators = classes.cr | classes.lf | classes.comma;
+        // An LF right after a CR belongs to its line end.
+        const std::uint64_t folded = classes.lf & ((classes.cr << 1) | (m_afterCr ? 1 : 0));
+        const std::uint64_t ends = separators & ~folded;
+        const std::uint64_t content = valid & ~separators;
+        m_count += __builtin_popcountll(ends);
+        if (ends != 0) {
+            const int last = 63 - __builtin_clzll(ends);
+            const std::uint64_t after = last == 63 ? 0 : content & (~std::uint64_t { 0 } << (last + 1));
+            m_pending = after != 0;
+            m_state = (after & ~classes.blank) != 0 ? State::Unquoted : State::Start;
+        } else {
+            m_pending = m_pending || content != 0;
+            if (m_state == State::Start && (content & ~classes.blank) != 0)
+                m_state = State::Unquoted;
+        }
+        m_afterCr = (ends & classes.cr & (std::uint64_t { 1 } << (n - 1))) != 0;
+    }
+
+    void byte(char c)
+    {
+        if (m_afterCr && c == '\n') {
+            m_afterCr = false;
+            return;
+        }
+        m_afterCr = false;
+        const bool lineEnd = c == '\r' || c == '\n';
+        if (lineEnd || (c == ',' && m_state != State::Quoted)) {
+            ++m_count;
+            m_pending = false;
+            m_afterCr = c == '\r';
+            m_state = State::Start;
+            return;
+        }
+        m_pending = true;
+        if (m_state == State::Start && c != ' ' && c != '\t')
+            m_state = c == '"' ? State::Quoted : State::Unquoted;
+        else if (m_state == State::Quoted && c == '"')
+            m_state = State::Unquoted;
+    }
+
+    ClassifyBlock m_classify;
+    State m_state = State::Start;
+    bool m_afterCr = false;
+    bool m_pending = false;
+    std::int64_t m_count = 0;
 };
+
+// The running count at each multiple of 1000 from reported on up to count; the result holds the multiple while it
+// is reported, so a stop leaves it there.
+void reportThousands(const RunContext& context, ScanResult& result, std::int64_t& reported, std::int64_t count)
+{
+    while (reported + 1000 <= count) {
+        reported += 1000;
+        result.count = reported;
+        context.count(reported);
+    }
+    result.count = count;
+}
 
 } // namespace
 
 ScanResult runAddressCount(const ScanParams& params, const RunContext& context)
 {
-    return runScanFrame<ItemReader>(params, context, false, CountItems());
+    ScanResult result;
+    result.error = guardedRun(params.inputPath, [&] {
+        InputFile input(params.inputPath);
+        ByteBuffer buffer(std::max<std::size_t>(params.readBufferSize, 3));
+        ItemCounter counter(byteClassifier());
+        std::int64_t reported = 0;
+        // The byte-order mark is looked for in the first three bytes, however many reads they take.
+        std::size_t filled = 0;
+        while (filled < 3) {
+            const std::size_t got = input.read(buffer.data() + filled, buffer.size() - filled);
+            if (got == 0)
+                break;
+            filled += got;
+        }
+        const std::size_t skip = filled >= 3 && std::memcmp(buffer.data(), "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
+        counter.add(buffer.data() + skip, filled - skip);
+        reportThousands(context, result, reported, counter.ended());
+        while (const std::size_t got = input.read(buffer.data(), buffer.size())) {
+            counter.add(buffer.data(), got);
+            reportThousands(context, result, reported, counter.ended());
+        }
+        input.close();
+        reportThousands(context, result, reported, counter.total());
+    });
+    return result;
 }
 
 std::string runningCountCaption(std::int64_t count)

@@ -225,7 +225,31 @@ StagedFiles stageFiles(const SplitParams& params, const RunContext& context, Inp
     std::int64_t count = 0;
     std::int64_t items = 0;
     std::string_view item;
-    while (reader.next(item)) {
+    const auto limit = params.limit > 0 ? static_cast<std::int64_t>(params.limit) : INT64_MAX;
+    for (;;) {
+        // Within a file, runs of plain CR LF lines go straight from the read buffer to it: each is one item
+        // that writeLine() would write back unchanged. A run stops where the file is full or the progress is due.
+        if (count > 0) {
+            const auto most = std::min(limit - count, 4096 - (items & 4095));
+            const std::size_t lines = reader.plainLines(item, static_cast<std::size_t>(most));
+            if (lines > 0) {
+                output->write(item);
+                const auto added = static_cast<std::int64_t>(lines);
+                items += added;
+                count += added;
+                if ((items & 4095) == 0 && input.size() > 0)
+                    context.percent(static_cast<double>(reader.position()) / static_cast<double>(input.size()) * 100.0);
+                if (count == limit) {
+                    output->close();
+                    output.reset();
+                    staged.lastCount = count;
+                    count = 0;
+                }
+                continue;
+            }
+        }
+        if (!reader.next(item))
+            break;
         if (count == 0) {
             ++staged.files;
             // A slash would put the file outside the folder, or in a folder of that name.
