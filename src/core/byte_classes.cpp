@@ -1,45 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "core/byte_classes.h"
 
+#include "core/byte_classes_simd.h"
+
 #include <atomic>
 #include <cstring>
-
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
 
 namespace quillmark::core {
 
 namespace {
 
-ByteClasses classifyPortable(const char* p)
-{
-    ByteClasses classes;
-    for (std::size_t i = 0; i < kClassBlock; ++i) {
-        const std::uint64_t bit = std::uint64_t { 1 } << i;
-        switch (p[i]) {
-        case '\r':
-            classes.cr |= bit;
-            break;
-        case '\n':
-            classes.lf |= bit;
-            break;
-        case ',':
-            classes.comma |= bit;
-            break;
-        case '"':
-            classes.quote |= bit;
-            break;
-        case ' ':
-        case '\t':
-            classes.blank |= bit;
-            break;
-        default:
-            break;
-        }
-    }
-    return classes;
-}
+using namespace simd;
 
 const char* findKeywordPortable(const char* begin, const char* end, std::string_view keyword)
 {
@@ -60,54 +31,6 @@ const char* findKeywordPortable(const char* begin, const char* end, std::string_
 }
 
 #if defined(__x86_64__)
-
-std::uint64_t bits16(__m128i block, __m128i want)
-{
-    return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, want)));
-}
-
-ByteClasses classifySse2(const char* p)
-{
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i lf = _mm_set1_epi8('\n');
-    const __m128i comma = _mm_set1_epi8(',');
-    const __m128i quote = _mm_set1_epi8('"');
-    const __m128i space = _mm_set1_epi8(' ');
-    const __m128i tab = _mm_set1_epi8('\t');
-    ByteClasses classes;
-    for (int part = 0; part < 4; ++part) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + part * 16));
-        const int shift = part * 16;
-        classes.cr |= bits16(block, cr) << shift;
-        classes.lf |= bits16(block, lf) << shift;
-        classes.comma |= bits16(block, comma) << shift;
-        classes.quote |= bits16(block, quote) << shift;
-        classes.blank |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(
-                             _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, space), _mm_cmpeq_epi8(block, tab)))))
-            << shift;
-    }
-    return classes;
-}
-
-__attribute__((target("avx2"))) std::uint64_t bits32(__m256i low, __m256i high, __m256i want)
-{
-    const auto lowBits = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, want)));
-    const auto highBits = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, want)));
-    return lowBits | (static_cast<std::uint64_t>(highBits) << 32);
-}
-
-__attribute__((target("avx2"))) ByteClasses classifyAvx2(const char* p)
-{
-    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
-    ByteClasses classes;
-    classes.cr = bits32(low, high, _mm256_set1_epi8('\r'));
-    classes.lf = bits32(low, high, _mm256_set1_epi8('\n'));
-    classes.comma = bits32(low, high, _mm256_set1_epi8(','));
-    classes.quote = bits32(low, high, _mm256_set1_epi8('"'));
-    classes.blank = bits32(low, high, _mm256_set1_epi8(' ')) | bits32(low, high, _mm256_set1_epi8('\t'));
-    return classes;
-}
 
 // The keyword's first and last bytes, tested together 16 bytes at a time; the candidates are compared whole.
 const char* findKeywordSse2(const char* begin, const char* end, std::string_view keyword)
@@ -204,6 +127,28 @@ ClassifyBlock byteClassifier()
     default:
         return classifyPortable;
     }
+}
+
+SpecialBlock specialClassifier()
+{
+    switch (byteClassLevel()) {
+#if defined(__x86_64__)
+    case ByteClassLevel::Avx2:
+        return specialAvx2;
+    case ByteClassLevel::Sse2:
+        return specialSse2;
+#endif
+    default:
+        return specialPortable;
+    }
+}
+
+std::uint64_t specialTail(SpecialBlock special, const char* p, std::size_t n)
+{
+    char block[kClassBlock] = {};
+    std::memcpy(block, p, n);
+    const std::uint64_t bits = special(block);
+    return n < kClassBlock ? bits & ((std::uint64_t { 1 } << n) - 1) : bits;
 }
 
 ByteClasses classifyTail(ClassifyBlock classify, const char* p, std::size_t n)

@@ -36,6 +36,11 @@ void setByteClassLevel(ByteClassLevel level);
 // The classifier of the current level.
 ClassifyBlock byteClassifier();
 
+// The union of the classes alone (ByteClasses::any()) of the 64 bytes at p: where a plain item stops.
+using SpecialBlock = std::uint64_t (*)(const char* p);
+SpecialBlock specialClassifier();
+std::uint64_t specialTail(SpecialBlock special, const char* p, std::size_t n);
+
 // Classifies the n bytes (at most 64) at p; bits from n on are clear.
 ByteClasses classifyTail(ClassifyBlock classify, const char* p, std::size_t n);
 

@@ -269,7 +269,7 @@ inline std::size_t ReadBuffer::nextSpecial(std::size_t from)
         if (from < m_blockStart || from >= m_blockEnd) {
             const std::size_t n = std::min(kClassBlock, m_end - from);
             const char* bytes = m_buffer.data() + from;
-            m_blockSpecial = (n == kClassBlock ? m_classify(bytes) : classifyTail(m_classify, bytes, n)).any();
+            m_blockSpecial = n == kClassBlock ? m_special(bytes) : specialTail(m_special, bytes, n);
             m_blockStart = from;
             m_blockEnd = from + n;
         }

@@ -111,7 +111,7 @@ protected:
     std::int64_t m_base = 0; // file offset of m_buffer[0]
     bool m_eof = false;
     // The block nextSpecial() classified last: bytes [m_blockStart, m_blockEnd), its special bytes' bits.
-    ClassifyBlock m_classify = byteClassifier();
+    SpecialBlock m_special = specialClassifier();
     std::size_t m_blockStart = 0;
     std::size_t m_blockEnd = 0;
     std::uint64_t m_blockSpecial = 0;

@@ -2,6 +2,7 @@
 #include "core/scan_count.h"
 
 #include "core/byte_classes.h"
+#include "core/byte_classes_simd.h"
 #include "core/text.h"
 
 #include <algorithm>
@@ -26,18 +27,15 @@ namespace {
 class ItemCounter
 {
 public:
-    explicit ItemCounter(ClassifyBlock classify)
-        : m_classify(classify)
-    {
-    }
-
-    // The next n bytes of the list (its byte-order mark skipped).
-    void add(const char* bytes, std::size_t n)
+    // The next n bytes of the list (its byte-order mark skipped), classified with Classify. Meant to be inlined
+    // into a function compiled for Classify's level.
+    template <ByteClasses (*Classify)(const char*)>
+    __attribute__((always_inline)) inline void add(const char* bytes, std::size_t n)
     {
         for (; n >= kClassBlock; bytes += kClassBlock, n -= kClassBlock)
-            block(bytes, m_classify(bytes), kClassBlock);
+            block(bytes, Classify(bytes), kClassBlock);
         if (n > 0)
-            block(bytes, classifyTail(m_classify, bytes, n), n);
+            block(bytes, classifyTail(Classify, bytes, n), n);
     }
     // The items ended so far.
     std::int64_t ended() const { return m_count; }
@@ -47,7 +45,7 @@ public:
 private:
     enum class State { Start, Unquoted, Quoted };
 
-    void block(const char* bytes, const ByteClasses& classes, std::size_t n)
+    __attribute__((always_inline)) inline void block(const char* bytes, const ByteClasses& classes, std::size_t n)
     {
         if (m_state == State::Quoted || classes.quote != 0) {
             for (std::size_t i = 0; i < n; ++i)
@@ -96,12 +94,45 @@ private:
             m_state = State::Unquoted;
     }
 
-    ClassifyBlock m_classify;
     State m_state = State::Start;
     bool m_afterCr = false;
     bool m_pending = false;
     std::int64_t m_count = 0;
 };
+
+// The counting loop of each level, the classifier and the population count inlined.
+using AddBytes = void (*)(ItemCounter& counter, const char* bytes, std::size_t n);
+
+void addPortable(ItemCounter& counter, const char* bytes, std::size_t n)
+{
+    counter.add<simd::classifyPortable>(bytes, n);
+}
+
+#if defined(__x86_64__)
+void addSse2(ItemCounter& counter, const char* bytes, std::size_t n)
+{
+    counter.add<simd::classifySse2>(bytes, n);
+}
+
+__attribute__((target("avx2,popcnt"))) void addAvx2(ItemCounter& counter, const char* bytes, std::size_t n)
+{
+    counter.add<simd::classifyAvx2>(bytes, n);
+}
+#endif
+
+AddBytes countingLoop()
+{
+    switch (byteClassLevel()) {
+#if defined(__x86_64__)
+    case ByteClassLevel::Avx2:
+        return addAvx2;
+    case ByteClassLevel::Sse2:
+        return addSse2;
+#endif
+    default:
+        return addPortable;
+    }
+}
 
 // The running count at each multiple of 1000 from reported on up to count; the result holds the multiple while it
 // is reported, so a stop leaves it there.
@@ -123,7 +154,8 @@ ScanResult runAddressCount(const ScanParams& params, const RunContext& context)
     result.error = guardedRun(params.inputPath, [&] {
         InputFile input(params.inputPath);
         ByteBuffer buffer(std::max<std::size_t>(params.readBufferSize, 3));
-        ItemCounter counter(byteClassifier());
+        ItemCounter counter;
+        const AddBytes add = countingLoop();
         std::int64_t reported = 0;
         // The byte-order mark is looked for in the first three bytes, however many reads they take.
         std::size_t filled = 0;
@@ -134,10 +166,10 @@ ScanResult runAddressCount(const ScanParams& params, const RunContext& context)
             filled += got;
         }
         const std::size_t skip = filled >= 3 && std::memcmp(buffer.data(), "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
-        counter.add(buffer.data() + skip, filled - skip);
+        add(counter, buffer.data() + skip, filled - skip);
         reportThousands(context, result, reported, counter.ended());
         while (const std::size_t got = input.read(buffer.data(), buffer.size())) {
-            counter.add(buffer.data(), got);
+            add(counter, buffer.data(), got);
             reportThousands(context, result, reported, counter.ended());
         }
         input.close();
