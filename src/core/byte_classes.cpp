@@ -189,4 +189,84 @@ const char* findKeyword(const char* begin, const char* end, std::string_view key
     }
 }
 
+KeywordFinder::KeywordFinder(std::string_view keyword)
+    : m_keyword(keyword)
+    , m_level(keyword.size() < 2 ? ByteClassLevel::Portable : byteClassLevel())
+{
+}
+
+const char* KeywordFinder::find(const char* begin, const char* end)
+{
+    if (static_cast<std::size_t>(end - begin) < m_keyword.size())
+        return end;
+    switch (m_level) {
+#if defined(__x86_64__)
+    case ByteClassLevel::Avx2:
+        return findAvx2(begin, end);
+    case ByteClassLevel::Sse2:
+        return findSse2(begin, end);
+#endif
+    default:
+        return findPortable(begin, end);
+    }
+}
+
+inline bool KeywordFinder::middleMatches(const char* candidate) const
+{
+    // Keywords are short: a loop beats a call.
+    for (std::size_t i = 1; i + 1 < m_keyword.size(); ++i) {
+        if (candidate[i] != m_keyword[i])
+            return false;
+    }
+    return true;
+}
+
+const char* KeywordFinder::findPortable(const char* begin, const char* end)
+{
+    if (m_keyword.size() == 1) {
+        const void* hit = std::memchr(begin, m_keyword[0], static_cast<std::size_t>(end - begin));
+        return hit == nullptr ? end : static_cast<const char*>(hit);
+    }
+    return findKeywordPortable(begin, end, m_keyword);
+}
+
+#if defined(__x86_64__)
+
+const char* KeywordFinder::findSse2(const char* begin, const char* end)
+{
+    return findKeywordSse2(begin, end, m_keyword);
+}
+
+__attribute__((target("avx2"))) const char* KeywordFinder::findAvx2(const char* begin, const char* end)
+{
+    const std::size_t k = m_keyword.size();
+    const char* p = begin;
+    for (;;) {
+        if (!m_haveBlock || p < m_blockStart || p >= m_blockStart + 32) {
+            // A block of starts p..p+31 reads up to p + 31 + k - 1, which must be before end.
+            if (end - p < static_cast<std::ptrdiff_t>(32 + k - 1)) {
+                m_haveBlock = false;
+                return findKeywordSse2(p, end, m_keyword);
+            }
+            const __m256i heads = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+            const __m256i tails = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + k - 1));
+            m_candidates = static_cast<std::uint32_t>(
+                _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(heads, _mm256_set1_epi8(m_keyword.front())),
+                    _mm256_cmpeq_epi8(tails, _mm256_set1_epi8(m_keyword.back())))));
+            m_blockStart = p;
+            m_haveBlock = true;
+        }
+        std::uint32_t bits = m_candidates & (~std::uint32_t { 0 } << (p - m_blockStart));
+        while (bits != 0) {
+            const char* candidate = m_blockStart + __builtin_ctz(bits);
+            if (middleMatches(candidate))
+                return candidate;
+            bits &= bits - 1;
+        }
+        p = m_blockStart + 32;
+    }
+}
+
+#endif
+
 } // namespace quillmark::core

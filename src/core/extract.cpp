@@ -49,8 +49,9 @@ std::int64_t extractPlainLines(
     const char* stretch = at; // extracting: the stretch of found lines not yet written
     const char* stretchEnd = at;
     std::int64_t found = 0;
+    KeywordFinder finder(keyword);
     while (at < end) {
-        const char* hit = findKeyword(at, end, keyword);
+        const char* hit = finder.find(at, end);
         if (hit == end)
             break;
         const void* before = ::memrchr(at, '\n', static_cast<std::size_t>(hit - at));

@@ -58,6 +58,10 @@ TEST(ByteClasses, EveryLevelMarksEachSpecialByteAtEachPlace)
                 const std::string where = std::string(levelName(level)) + " byte " + std::to_string(int(special))
                     + " at " + std::to_string(at);
                 expectSameClasses(classify(block.data()), classesByteByByte(block), where);
+                EXPECT_EQ(specialClassifier()(block.data()), classesByteByByte(block).any()) << where;
+                EXPECT_EQ(
+                    specialTail(specialClassifier(), block.data(), at), classesByteByByte(block.substr(0, at)).any())
+                    << where << " tail";
                 expectSameClasses(
                     classifyTail(classify, block.data(), at), classesByteByByte(block.substr(0, at)), where + " tail");
             }
@@ -92,6 +96,36 @@ TEST(FindKeyword, EveryLevelFindsTheFirstPlace)
         const std::string text = "abc";
         EXPECT_EQ(findKeyword(text.data(), text.data() + 3, ""), text.data()) << levelName(level);
         EXPECT_EQ(findKeyword(text.data(), text.data() + 3, "abcd"), text.data() + 3) << levelName(level);
+    }
+}
+
+// A finder asked again and again from further on in the same bytes, as Extract asks from each line after a hit,
+// gives every place std::string_view::find gives, at every level: its block of candidates is reused, never stale.
+TEST(FindKeyword, FinderWalksEveryPlaceInOrder)
+{
+    std::mt19937 random(9);
+    const std::vector<std::string> keywords = { ".", ".c", ".com", "m.c", "aab", "ab.@ca" };
+    for (const auto level : byteClassLevels()) {
+        ByteClassLevelScope scope(level);
+        for (int round = 0; round < 500; ++round) {
+            const std::string& keyword = keywords[random() % keywords.size()];
+            std::string text;
+            const std::size_t length = random() % 300;
+            for (std::size_t i = 0; i < length; ++i)
+                text += random() % 10 == 0 ? keyword : std::string(1, "ab.@cm"[random() % 6]);
+            KeywordFinder finder(keyword);
+            const char* end = text.data() + text.size();
+            for (std::size_t from = 0; from <= text.size();) {
+                const char* got = finder.find(text.data() + from, end);
+                const auto want = std::string_view(text).find(keyword, from);
+                ASSERT_EQ(
+                    static_cast<std::size_t>(got - text.data()), want == std::string_view::npos ? text.size() : want)
+                    << levelName(level) << " keyword " << keyword << " from " << from << " in " << text;
+                if (got == end)
+                    break;
+                from = static_cast<std::size_t>(got - text.data()) + 1 + random() % 3;
+            }
+        }
     }
 }
 

@@ -176,8 +176,11 @@ TEST(ExtractEngine, SameAsTheItemByItemRuleOnRandomLists)
     for (int i = 0; i < 6; ++i)
         lists.push_back(quillmark::test::randomList(random, 1 + random() % 200));
     std::string large;
-    while (large.size() < 300000)
-        large += quillmark::test::randomList(random, 500) + "\r\n";
+    while (large.size() < 400000) { // random lines between long runs of plain ones, which cross the 10000ths
+        large += quillmark::test::randomList(random, 20) + "\r\n";
+        for (int i = 0; i < 400; ++i)
+            large += "u" + std::to_string(i) + (i % 3 == 0 ? "@x.com\r\n" : "@y.org\r\n");
+    }
     lists.push_back(large);
     const std::vector<std::string> keywords
         = { ".com", "a", "m", "ab", "", "@c", "b,", " a", "\r\n", "\n", "\"", "ab.@com" };
