@@ -56,9 +56,9 @@ std::int64_t extractPlainLines(
             break;
         const void* before = ::memrchr(at, '\n', static_cast<std::size_t>(hit - at));
         const char* lineStart = before == nullptr ? at : static_cast<const char*>(before) + 1;
-        const char* lineEnd = static_cast<const char*>(std::memchr(
-                                  hit + keyword.size(), '\n', static_cast<std::size_t>(end - hit) - keyword.size()))
-            + 1;
+        const char* after = hit + keyword.size();
+        const char* lineEnd
+            = static_cast<const char*>(std::memchr(after, '\n', static_cast<std::size_t>(end - after))) + 1;
         ++found;
         if (keep) {
             if (lineStart != stretchEnd) {
@@ -80,6 +80,39 @@ std::int64_t extractPlainLines(
     return lines - found;
 }
 
+// One list of the run: its items that pass the test written, the running count every 10000 items read and at
+// its end.
+void extractList(const std::string& path, const ExtractParams& params, const RunContext& context, OutputFile& output,
+    ExtractResult& result)
+{
+    const bool keep = !params.unExtract;
+    InputFile input(path);
+    ItemReader reader(input, params.readBufferSize);
+    std::string_view item;
+    std::int64_t read = 0;
+    for (;;) {
+        // Runs of plain lines are searched whole; a run stops where the progress is due.
+        const auto most = static_cast<std::size_t>(kProgressItems - read % kProgressItems);
+        if (const std::size_t lines = reader.plainLines(item, most)) {
+            const auto count = static_cast<std::int64_t>(lines);
+            result.written += extractPlainLines(item, count, params.keyword, keep, output);
+            read += count;
+        } else if (reader.next(item)) {
+            if (containsKeyword(item, params.keyword) == keep) {
+                ++result.written;
+                output.writeLine(item);
+            }
+            ++read;
+        } else {
+            break;
+        }
+        if (read % kProgressItems == 0)
+            context.count(result.written);
+    }
+    input.close();
+    context.count(result.written);
+}
+
 } // namespace
 
 ExtractResult runExtract(const ExtractParams& params, const RunContext& context)
@@ -89,34 +122,9 @@ ExtractResult runExtract(const ExtractParams& params, const RunContext& context)
     const std::string* reading = &params.outputPath;
     result.error = guardedRun(reading, [&] {
         OutputFile output(params.outputPath);
-        const bool keep = !params.unExtract;
         for (const auto& path : params.inputs) {
             reading = &path;
-            InputFile input(path);
-            ItemReader reader(input, params.readBufferSize);
-            std::string_view item;
-            std::int64_t read = 0;
-            for (;;) {
-                const auto most = static_cast<std::size_t>(kProgressItems - read % kProgressItems);
-                if (const std::size_t lines = reader.plainLines(item, most)) {
-                    const auto count = static_cast<std::int64_t>(lines);
-                    result.written += extractPlainLines(item, count, params.keyword, keep, output);
-                    read += count;
-                    if (read % kProgressItems == 0)
-                        context.count(result.written);
-                    continue;
-                }
-                if (!reader.next(item))
-                    break;
-                if (containsKeyword(item, params.keyword) == keep) {
-                    ++result.written;
-                    output.writeLine(item);
-                }
-                if (++read % kProgressItems == 0)
-                    context.count(result.written);
-            }
-            input.close();
-            context.count(result.written);
+            extractList(path, params, context, output, result);
         }
         output.close();
     });
