@@ -37,10 +37,35 @@ public:
         if (n > 0)
             block(bytes, classifyTail(Classify, bytes, n), n);
     }
+#if defined(__x86_64__)
+    // The same as add<simd::classifyAvx2>, with fewer masks: from the second block on, the byte before each block
+    // is at hand, so an LF that belongs to a CR LF is told from the bytes themselves, and only the item ends, the
+    // quotes and the separators or blanks are needed as masks.
+    __attribute__((target("avx2,popcnt"))) void addAvx2(const char* bytes, std::size_t n)
+    {
+        if (n < 2 * kClassBlock) {
+            add<simd::classifyAvx2>(bytes, n);
+            return;
+        }
+        block(bytes, simd::classifyAvx2(bytes), kClassBlock);
+        const char* end = bytes + n;
+        for (bytes += kClassBlock; end - bytes >= static_cast<std::ptrdiff_t>(kClassBlock); bytes += kClassBlock)
+            blockAfterBytes(bytes);
+        if (bytes < end)
+            block(bytes, classifyTail(simd::classifyAvx2, bytes, static_cast<std::size_t>(end - bytes)),
+                static_cast<std::size_t>(end - bytes));
+    }
+#endif
     // The items ended so far.
-    std::int64_t ended() const { return m_count; }
+    std::int64_t ended() const
+    {
+        return m_count;
+    }
     // All the items, once every byte has been added.
-    std::int64_t total() const { return m_count + (m_pending ? 1 : 0); }
+    std::int64_t total() const
+    {
+        return m_count + (m_pending ? 1 : 0);
+    }
 
 private:
     enum class State { Start, Unquoted, Quoted };
@@ -71,6 +96,66 @@ private:
         }
         m_afterCr = (ends & classes.cr & (std::uint64_t { 1 } << (n - 1))) != 0;
     }
+
+#if defined(__x86_64__)
+    struct EndMasks
+    {
+        std::uint64_t ends; // the separators that end an item: an LF right after a CR is not one
+        std::uint64_t quotes;
+        std::uint64_t separatorsOrBlanks;
+    };
+
+    __attribute__((target("avx2"))) static std::uint32_t mask32(__m256i bytes)
+    {
+        return static_cast<std::uint32_t>(_mm256_movemask_epi8(bytes));
+    }
+
+    __attribute__((target("avx2"))) static void endMasks32(const char* p, EndMasks& masks, int shift)
+    {
+        const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p - 1));
+        const __m256i lf = _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\n'));
+        const __m256i separators
+            = _mm256_or_si256(_mm256_or_si256(lf, _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\r'))),
+                _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(',')));
+        const __m256i folded = _mm256_and_si256(lf, _mm256_cmpeq_epi8(before, _mm256_set1_epi8('\r')));
+        const __m256i blanks = _mm256_or_si256(
+            _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(' ')), _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\t')));
+        masks.ends |= static_cast<std::uint64_t>(mask32(_mm256_andnot_si256(folded, separators))) << shift;
+        masks.quotes |= static_cast<std::uint64_t>(mask32(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('"')))) << shift;
+        masks.separatorsOrBlanks |= static_cast<std::uint64_t>(mask32(_mm256_or_si256(separators, blanks))) << shift;
+    }
+
+    // A whole block whose byte before (bytes[-1]) is readable.
+    __attribute__((target("avx2,popcnt"))) __attribute__((always_inline)) inline void blockAfterBytes(const char* bytes)
+    {
+        EndMasks masks { 0, 0, 0 };
+        endMasks32(bytes, masks, 0);
+        endMasks32(bytes + 32, masks, 32);
+        if (m_state == State::Quoted || masks.quotes != 0) {
+            for (std::size_t i = 0; i < kClassBlock; ++i)
+                byte(bytes[i]);
+            return;
+        }
+        m_count += __builtin_popcountll(masks.ends);
+        if (masks.ends != 0) {
+            const int last = 63 - __builtin_clzll(masks.ends);
+            // What follows the last end, less the LF of its CR LF: the start of the next item.
+            int from = last + 1;
+            if (from < 64 && bytes[last] == '\r' && bytes[from] == '\n')
+                ++from;
+            const std::uint64_t after = from == 64 ? 0 : ~std::uint64_t { 0 } << from;
+            m_pending = after != 0;
+            m_state = (after & ~masks.separatorsOrBlanks) != 0 ? State::Unquoted : State::Start;
+        } else {
+            // No end: at most the first byte is the LF of a CR LF, so the block holds item bytes.
+            m_pending = true;
+            if (m_state == State::Start && ~masks.separatorsOrBlanks != 0)
+                m_state = State::Unquoted;
+        }
+        m_afterCr = bytes[kClassBlock - 1] == '\r';
+    }
+#endif
 
     void byte(char c)
     {
@@ -116,7 +201,7 @@ void addSse2(ItemCounter& counter, const char* bytes, std::size_t n)
 
 __attribute__((target("avx2,popcnt"))) void addAvx2(ItemCounter& counter, const char* bytes, std::size_t n)
 {
-    counter.add<simd::classifyAvx2>(bytes, n);
+    counter.addAvx2(bytes, n);
 }
 #endif
 

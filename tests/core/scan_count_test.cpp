@@ -91,6 +91,9 @@ TEST(AddressCount, SameAsTheItemsAtEveryLevel)
         { "ByteOrderMarkThenQuote", "\xEF\xBB\xBF\"a,b\"" },
         { "PartialByteOrderMark", "\xEF\xBB" },
         { "EmptyLines", "\r\n\r\n\n\r" },
+        { "CrLfEndsTheSecondBlock", a63 + a63 + "\r\n" },
+        { "CrEndsTheSecondBlockLfStartsTheThird", a63 + a63 + "a\r\nb" + a63 },
+        { "BlanksAfterTheLastEndOfABlock", a63 + "\r\n" + a61 + "  \"a,b\"" },
     };
     std::mt19937 random(11);
     for (int round = 0; round < 40; ++round)
