@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
-// The Extract engine over one to three lists (a list may come twice): the output holds exactly the model's
-// items that hold the keyword (or, un-extracting, that do not), in list order, CR LF each; the count matches,
-// the running counts never go down and end at the total, and no input changes.
+// The Extract engine, at the block classification level the input picks, over one to three lists (a list may come
+// twice): the output holds exactly the model's items that hold the keyword (or, un-extracting, that do not), in list
+// order, CR LF each; the count matches, the running counts never go down and end at the total, and no input changes.
 #include "FuzzSupport.h"
 
+#include "core/byte_classes.h"
 #include "core/extract.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -15,8 +16,11 @@ using namespace quillmark;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     FuzzedDataProvider provider(data, size);
-    const std::size_t bufferSize = provider.ConsumeIntegralInRange<std::size_t>(1, 9);
+    // Small buffers try every refill edge; larger ones let runs of plain lines span several 64-byte blocks.
+    const std::size_t bufferSize = provider.ConsumeBool() ? provider.ConsumeIntegralInRange<std::size_t>(1, 9)
+                                                          : provider.ConsumeIntegralInRange<std::size_t>(60, 300);
     const bool unExtract = provider.ConsumeBool();
+    core::setByteClassLevel(static_cast<core::ByteClassLevel>(provider.ConsumeIntegralInRange<int>(0, 2)));
     const std::string keyword = provider.ConsumeRandomLengthString(8);
     const std::size_t lists = provider.ConsumeIntegralInRange<std::size_t>(1, 3);
     const bool repeatFirst = provider.ConsumeBool();

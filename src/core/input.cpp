@@ -197,6 +197,7 @@ bool ReadBuffer::fill()
         m_end -= m_mark;
         m_mark = 0;
     }
+    m_blockEnd = 0; // the bytes move: the classified block is stale
     if (m_end == m_buffer.size())
         m_buffer.resize(m_buffer.size() * 2);
     const std::size_t got = m_file.read(m_buffer.data() + m_end, m_buffer.size() - m_end);
@@ -260,14 +261,80 @@ void ReadBuffer::consumeLineEnd()
         ++m_pos;
 }
 
+inline std::size_t ReadBuffer::nextSpecial(std::size_t from)
+{
+    for (;;) {
+        if (from >= m_end)
+            return m_end;
+        if (from < m_blockStart || from >= m_blockEnd) {
+            const std::size_t n = std::min(kClassBlock, m_end - from);
+            const char* bytes = m_buffer.data() + from;
+            m_blockSpecial = n == kClassBlock ? m_special(bytes) : specialTail(m_special, bytes, n);
+            m_blockStart = from;
+            m_blockEnd = from + n;
+        }
+        const std::uint64_t bits = m_blockSpecial >> (from - m_blockStart);
+        if (bits != 0)
+            return from + static_cast<std::size_t>(__builtin_ctzll(bits));
+        from = m_blockEnd;
+    }
+}
+
 ItemReader::ItemReader(InputFile& file, std::size_t bufferSize)
     : ReadBuffer(file, bufferSize)
 {
     skipByteOrderMark();
 }
 
+inline bool ItemReader::nextPlain(std::string_view& item)
+{
+    const std::size_t start = m_pos;
+    const std::size_t stop = nextSpecial(start);
+    if (stop == m_end)
+        return false;
+    const char end = m_buffer[stop];
+    if (end == ' ' || end == '\t' || end == '"')
+        return false;
+    const bool afterComma = m_endedByComma;
+    m_endedByComma = false;
+    m_mark = start;
+    m_pos = stop;
+    consumeSeparator(); // may refill, moving the item's bytes
+    item = { m_buffer.data() + m_mark, stop - start };
+    m_quoted = false;
+    m_wholeLine = !afterComma && !m_endedByComma;
+    return true;
+}
+
+std::size_t ItemReader::plainLines(std::string_view& run, std::size_t most)
+{
+    std::size_t at = m_pos;
+    std::size_t lines = 0;
+    const char* bytes = m_buffer.data();
+    while (lines < most) {
+        const std::size_t stop = nextSpecial(at);
+        if (stop + 1 >= m_end || bytes[stop] != '\r' || bytes[stop + 1] != '\n')
+            break;
+        at = stop + 2;
+        ++lines;
+    }
+    if (lines == 0)
+        return 0;
+    m_wholeLine = lines > 1 || !m_endedByComma;
+    m_endedByComma = false;
+    m_quoted = false;
+    m_mark = m_pos;
+    run = { bytes + m_pos, at - m_pos };
+    m_pos = at;
+    return lines;
+}
+
 bool ItemReader::next(std::string_view& item)
 {
+    if (m_pos < m_end) {
+        if (nextPlain(item))
+            return true;
+    }
     if (atEnd())
         return false;
     const bool afterComma = m_endedByComma;

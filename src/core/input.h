@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "core/byte_classes.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -97,6 +99,9 @@ protected:
     template <char A, char B, char C> std::size_t scanRefilling();
     // Consumes the line end that starts at m_pos (CR LF, lone CR or lone LF).
     void consumeLineEnd();
+    // The index of the first CR, LF, comma, double quote or blank from index from on, among the bytes already
+    // read (no refill); m_end when there is none. Walks the masks of 64-byte blocks, kept until the next refill.
+    std::size_t nextSpecial(std::size_t from);
 
     InputFile& m_file;
     ByteBuffer m_buffer;
@@ -105,6 +110,11 @@ protected:
     std::size_t m_end = 0;
     std::int64_t m_base = 0; // file offset of m_buffer[0]
     bool m_eof = false;
+    // The block nextSpecial() classified last: bytes [m_blockStart, m_blockEnd), its special bytes' bits.
+    SpecialBlock m_special = specialClassifier();
+    std::size_t m_blockStart = 0;
+    std::size_t m_blockEnd = 0;
+    std::uint64_t m_blockSpecial = 0;
 };
 
 // Item reading of an address list. One item:
@@ -126,8 +136,18 @@ public:
     bool next(std::string_view& item);
     // True when the item read last was its line's only item and was not quoted: no comma before or after it.
     bool wholeLine() const { return m_wholeLine; }
+    // Consumes up to most whole lines from the read position, among the bytes already read, each free of commas,
+    // double quotes and blanks and ended by CR LF. Each such line is one item whose text is the line, so a tool
+    // that writes items with CR LF may copy run (those lines, their CR LF included) unchanged. Returns how many
+    // lines (items) it holds; 0 when the next item is no such line, or is not read yet: next() then reads it.
+    // The view is valid until the next call of either.
+    std::size_t plainLines(std::string_view& run, std::size_t most);
 
 private:
+    // The item at m_pos when it is plain: it starts with no blank or double quote and ends, among the bytes
+    // already read, at its first comma or line end, with no blank or quote before. False, with nothing
+    // consumed, otherwise.
+    bool nextPlain(std::string_view& item);
     // Skips the blanks before an item; false when the file ends in them (the item is then empty).
     bool skipBlanks();
     // The item that starts at the double quote at m_pos, and what follows it up to its end consumed.

@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "core/scan_count.h"
 
+#include "core/byte_classes.h"
+#include "core/byte_classes_simd.h"
 #include "core/text.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string_view>
 
 namespace quillmark::core {
@@ -16,22 +20,247 @@ std::optional<CheckFailure> checkAddressCount(const ScanParams& params, const Fi
 
 namespace {
 
-// Every item counted; the running count every 1000 items.
-struct CountItems : PieceAction
+// The items of a list counted from its bytes, without reading them one by one: the item reader's rules reduced
+// to where items end. An item ends at each comma and line end (CR LF as one), except that a comma inside a quoted
+// item's text is part of it; one more item is there when bytes follow the last end. A quoted item is one whose
+// first byte after its leading blanks is a double quote; its text runs to the next double quote or line end.
+class ItemCounter
 {
-    static void piece(ScanPass& pass, std::string_view, std::int64_t)
+public:
+    // The next n bytes of the list (its byte-order mark skipped), classified with Classify. Meant to be inlined
+    // into a function compiled for Classify's level.
+    template <ByteClasses (*Classify)(const char*)>
+    __attribute__((always_inline)) inline void add(const char* bytes, std::size_t n)
     {
-        ++pass.result.count;
-        if (pass.result.count % 1000 == 0)
-            pass.context.count(pass.result.count);
+        for (; n >= kClassBlock; bytes += kClassBlock, n -= kClassBlock)
+            block(bytes, Classify(bytes), kClassBlock);
+        if (n > 0)
+            block(bytes, classifyTail(Classify, bytes, n), n);
     }
+#if defined(__x86_64__)
+    // The same as add<simd::classifyAvx2>, with fewer masks: from the second block on, the byte before each block
+    // is at hand, so an LF that belongs to a CR LF is told from the bytes themselves, and only the item ends, the
+    // quotes and the separators or blanks are needed as masks.
+    __attribute__((target("avx2,popcnt"))) void addAvx2(const char* bytes, std::size_t n)
+    {
+        if (n < 2 * kClassBlock) {
+            add<simd::classifyAvx2>(bytes, n);
+            return;
+        }
+        block(bytes, simd::classifyAvx2(bytes), kClassBlock);
+        const char* end = bytes + n;
+        for (bytes += kClassBlock; end - bytes >= static_cast<std::ptrdiff_t>(kClassBlock); bytes += kClassBlock)
+            blockAfterBytes(bytes);
+        if (bytes < end)
+            block(bytes, classifyTail(simd::classifyAvx2, bytes, static_cast<std::size_t>(end - bytes)),
+                static_cast<std::size_t>(end - bytes));
+    }
+#endif
+    // The items ended so far.
+    std::int64_t ended() const
+    {
+        return m_count;
+    }
+    // All the items, once every byte has been added.
+    std::int64_t total() const
+    {
+        return m_count + (m_pending ? 1 : 0);
+    }
+
+private:
+    enum class State { Start, Unquoted, Quoted };
+
+    __attribute__((always_inline)) inline void block(const char* bytes, const ByteClasses& classes, std::size_t n)
+    {
+        if (m_state == State::Quoted || classes.quote != 0) {
+            for (std::size_t i = 0; i < n; ++i)
+                byte(bytes[i]);
+            return;
+        }
+        const std::uint64_t valid = n == kClassBlock ? ~std::uint64_t { 0 } : (std::uint64_t { 1 } << n) - 1;
+        const std::uint64_t separators = classes.cr | classes.lf | classes.comma;
+        // An LF right after a CR belongs to its line end.
+        const std::uint64_t folded = classes.lf & ((classes.cr << 1) | (m_afterCr ? 1 : 0));
+        const std::uint64_t ends = separators & ~folded;
+        const std::uint64_t content = valid & ~separators;
+        m_count += __builtin_popcountll(ends);
+        if (ends != 0) {
+            const int last = 63 - __builtin_clzll(ends);
+            const std::uint64_t after = last == 63 ? 0 : content & (~std::uint64_t { 0 } << (last + 1));
+            m_pending = after != 0;
+            m_state = (after & ~classes.blank) != 0 ? State::Unquoted : State::Start;
+        } else {
+            m_pending = m_pending || content != 0;
+            if (m_state == State::Start && (content & ~classes.blank) != 0)
+                m_state = State::Unquoted;
+        }
+        m_afterCr = (ends & classes.cr & (std::uint64_t { 1 } << (n - 1))) != 0;
+    }
+
+#if defined(__x86_64__)
+    struct EndMasks
+    {
+        std::uint64_t ends; // the separators that end an item: an LF right after a CR is not one
+        std::uint64_t quotes;
+        std::uint64_t separatorsOrBlanks;
+    };
+
+    __attribute__((target("avx2"))) static std::uint32_t mask32(__m256i bytes)
+    {
+        return static_cast<std::uint32_t>(_mm256_movemask_epi8(bytes));
+    }
+
+    __attribute__((target("avx2"))) static void endMasks32(const char* p, EndMasks& masks, int shift)
+    {
+        const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p - 1));
+        const __m256i lf = _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\n'));
+        const __m256i separators
+            = _mm256_or_si256(_mm256_or_si256(lf, _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\r'))),
+                _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(',')));
+        const __m256i folded = _mm256_and_si256(lf, _mm256_cmpeq_epi8(before, _mm256_set1_epi8('\r')));
+        const __m256i blanks = _mm256_or_si256(
+            _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(' ')), _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\t')));
+        masks.ends |= static_cast<std::uint64_t>(mask32(_mm256_andnot_si256(folded, separators))) << shift;
+        masks.quotes |= static_cast<std::uint64_t>(mask32(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('"')))) << shift;
+        masks.separatorsOrBlanks |= static_cast<std::uint64_t>(mask32(_mm256_or_si256(separators, blanks))) << shift;
+    }
+
+    // A whole block whose byte before (bytes[-1]) is readable.
+    __attribute__((target("avx2,popcnt"))) __attribute__((always_inline)) inline void blockAfterBytes(const char* bytes)
+    {
+        EndMasks masks { 0, 0, 0 };
+        endMasks32(bytes, masks, 0);
+        endMasks32(bytes + 32, masks, 32);
+        if (m_state == State::Quoted || masks.quotes != 0) {
+            for (std::size_t i = 0; i < kClassBlock; ++i)
+                byte(bytes[i]);
+            return;
+        }
+        m_count += __builtin_popcountll(masks.ends);
+        if (masks.ends != 0) {
+            const int last = 63 - __builtin_clzll(masks.ends);
+            // What follows the last end, less the LF of its CR LF: the start of the next item.
+            int from = last + 1;
+            if (from < 64 && bytes[last] == '\r' && bytes[from] == '\n')
+                ++from;
+            const std::uint64_t after = from == 64 ? 0 : ~std::uint64_t { 0 } << from;
+            m_pending = after != 0;
+            m_state = (after & ~masks.separatorsOrBlanks) != 0 ? State::Unquoted : State::Start;
+        } else {
+            // No end: at most the first byte is the LF of a CR LF, so the block holds item bytes.
+            m_pending = true;
+            if (m_state == State::Start && ~masks.separatorsOrBlanks != 0)
+                m_state = State::Unquoted;
+        }
+        m_afterCr = bytes[kClassBlock - 1] == '\r';
+    }
+#endif
+
+    void byte(char c)
+    {
+        if (m_afterCr && c == '\n') {
+            m_afterCr = false;
+            return;
+        }
+        m_afterCr = false;
+        const bool lineEnd = c == '\r' || c == '\n';
+        if (lineEnd || (c == ',' && m_state != State::Quoted)) {
+            ++m_count;
+            m_pending = false;
+            m_afterCr = c == '\r';
+            m_state = State::Start;
+            return;
+        }
+        m_pending = true;
+        if (m_state == State::Start && c != ' ' && c != '\t')
+            m_state = c == '"' ? State::Quoted : State::Unquoted;
+        else if (m_state == State::Quoted && c == '"')
+            m_state = State::Unquoted;
+    }
+
+    State m_state = State::Start;
+    bool m_afterCr = false;
+    bool m_pending = false;
+    std::int64_t m_count = 0;
 };
+
+// The counting loop of each level, the classifier and the population count inlined.
+using AddBytes = void (*)(ItemCounter& counter, const char* bytes, std::size_t n);
+
+void addPortable(ItemCounter& counter, const char* bytes, std::size_t n)
+{
+    counter.add<simd::classifyPortable>(bytes, n);
+}
+
+#if defined(__x86_64__)
+void addSse2(ItemCounter& counter, const char* bytes, std::size_t n)
+{
+    counter.add<simd::classifySse2>(bytes, n);
+}
+
+__attribute__((target("avx2,popcnt"))) void addAvx2(ItemCounter& counter, const char* bytes, std::size_t n)
+{
+    counter.addAvx2(bytes, n);
+}
+#endif
+
+AddBytes countingLoop()
+{
+    switch (byteClassLevel()) {
+#if defined(__x86_64__)
+    case ByteClassLevel::Avx2:
+        return addAvx2;
+    case ByteClassLevel::Sse2:
+        return addSse2;
+#endif
+    default:
+        return addPortable;
+    }
+}
+
+// The running count at each multiple of 1000 from reported on up to count; the result holds the multiple while it
+// is reported, so a stop leaves it there.
+void reportThousands(const RunContext& context, ScanResult& result, std::int64_t& reported, std::int64_t count)
+{
+    while (reported + 1000 <= count) {
+        reported += 1000;
+        result.count = reported;
+        context.count(reported);
+    }
+    result.count = count;
+}
 
 } // namespace
 
 ScanResult runAddressCount(const ScanParams& params, const RunContext& context)
 {
-    return runScanFrame<ItemReader>(params, context, false, CountItems());
+    ScanResult result;
+    result.error = guardedRun(params.inputPath, [&] {
+        InputFile input(params.inputPath);
+        ByteBuffer buffer(std::max<std::size_t>(params.readBufferSize, 3));
+        ItemCounter counter;
+        const AddBytes add = countingLoop();
+        std::int64_t reported = 0;
+        // The byte-order mark is looked for in the first three bytes, however many reads they take.
+        std::size_t filled = 0;
+        while (filled < 3) {
+            const std::size_t got = input.read(buffer.data() + filled, buffer.size() - filled);
+            if (got == 0)
+                break;
+            filled += got;
+        }
+        const std::size_t skip = filled >= 3 && std::memcmp(buffer.data(), "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
+        add(counter, buffer.data() + skip, filled - skip);
+        reportThousands(context, result, reported, counter.ended());
+        while (const std::size_t got = input.read(buffer.data(), buffer.size())) {
+            add(counter, buffer.data(), got);
+            reportThousands(context, result, reported, counter.ended());
+        }
+        input.close();
+        reportThousands(context, result, reported, counter.total());
+    });
+    return result;
 }
 
 std::string runningCountCaption(std::int64_t count)

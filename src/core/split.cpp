@@ -211,6 +211,20 @@ struct StagedFiles
     std::int64_t lastCount = 0;
 };
 
+// Starts the next numbered file in the staging folder (creating the folder for the first).
+void startFile(const SplitParams& params, StagingFolder& staging, StagedFiles& staged,
+    std::optional<OutputFile>& output, std::size_t bufferSize)
+{
+    ++staged.files;
+    // A slash would put the file outside the folder, or in a folder of that name.
+    if (params.baseName.find_first_of(std::string_view("/\0", 2)) != std::string::npos)
+        throw IoError(splitFilePath(params.folder, params.baseName, staged.files),
+            std::make_error_code(std::errc::invalid_argument));
+    if (!staging.exists())
+        staging.create(params.folder, params.baseName, splitFilePath(params.folder, params.baseName, 1));
+    output.emplace(staging.file(staged.files), bufferSize, OutputKind::WorkFile);
+}
+
 // The reading pass: every item of the input into the numbered files of the staging folder.
 StagedFiles stageFiles(const SplitParams& params, const RunContext& context, InputFile& input, StagingFolder& staging)
 {
@@ -218,28 +232,36 @@ StagedFiles stageFiles(const SplitParams& params, const RunContext& context, Inp
     const std::size_t bufferSize = params.limit > 0
         ? std::clamp<std::size_t>(static_cast<std::size_t>(params.limit) * 64, 4096, kWriteBufferSize)
         : kWriteBufferSize;
-    const bool badBase = params.baseName.find_first_of(std::string_view("/\0", 2)) != std::string::npos;
     ItemReader reader(input, params.readBufferSize);
     std::optional<OutputFile> output;
     StagedFiles staged;
     std::int64_t count = 0;
     std::int64_t items = 0;
     std::string_view item;
-    while (reader.next(item)) {
-        if (count == 0) {
-            ++staged.files;
-            // A slash would put the file outside the folder, or in a folder of that name.
-            if (badBase)
-                throw IoError(splitFilePath(params.folder, params.baseName, staged.files),
-                    std::make_error_code(std::errc::invalid_argument));
-            if (!staging.exists())
-                staging.create(params.folder, params.baseName, splitFilePath(params.folder, params.baseName, 1));
-            output.emplace(staging.file(staged.files), bufferSize, OutputKind::WorkFile);
+    const auto limit = params.limit > 0 ? static_cast<std::int64_t>(params.limit) : INT64_MAX;
+    for (;;) {
+        // Within a file, runs of plain CR LF lines go straight from the read buffer to it: each is one item
+        // that writeLine() would write back unchanged. A run stops where the file is full or the progress is due.
+        std::int64_t added = 0;
+        if (count > 0) {
+            const auto most = std::min(limit - count, 4096 - (items & 4095));
+            added = static_cast<std::int64_t>(reader.plainLines(item, static_cast<std::size_t>(most)));
+            if (added > 0)
+                output->write(item);
         }
-        output->writeLine(item);
-        if ((++items & 4095) == 0 && input.size() > 0)
+        if (added == 0) {
+            if (!reader.next(item))
+                break;
+            if (count == 0)
+                startFile(params, staging, staged, output, bufferSize);
+            output->writeLine(item);
+            added = 1;
+        }
+        items += added;
+        count += added;
+        if ((items & 4095) == 0 && input.size() > 0)
             context.percent(static_cast<double>(reader.position()) / static_cast<double>(input.size()) * 100.0);
-        if (++count == params.limit) {
+        if (count == limit) {
             output->close();
             output.reset();
             staged.lastCount = count;

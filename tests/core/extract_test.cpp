@@ -1,13 +1,19 @@
 // SPDX-License-Identifier: MIT
+#include "byte_levels.h"
 #include "core/extract.h"
+#include "support/Models.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 #include <unistd.h>
 
 using namespace quillmark::core;
+using quillmark::test::byteClassLevels;
+using quillmark::test::ByteClassLevelScope;
+using quillmark::test::levelName;
 using quillmark::test::readFile;
 using quillmark::test::TempDir;
 using namespace std::string_literals;
@@ -150,6 +156,77 @@ TEST(ExtractCheck, MessagesInOrder)
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->text, "The output file is the same file as one of the input files:\r" + dir.file("link.txt"));
     EXPECT_EQ(readFile(list), "a");
+}
+
+// Extract looks for the keyword over runs of plain lines at once and copies the lines it is not in through
+// unchanged: against the item-by-item rule (the model's items, each tested alone) on random lists, for keywords
+// that plain lines can and cannot hold (a comma, a blank, a line end, a quote), one byte long, empty, or found at
+// the start or end of lines, at every level and with buffers that cut runs short; the running counts too (every
+// 10000 items and at the end of each list).
+TEST(ExtractEngine, SameAsTheItemByItemRuleOnRandomLists)
+{
+    struct Recorder : ProgressSink
+    {
+        std::vector<std::int64_t> counts;
+        void count(std::int64_t value) override { counts.push_back(value); }
+    };
+    std::mt19937 random(5);
+    TempDir dir;
+    std::vector<std::string> lists;
+    for (int i = 0; i < 6; ++i)
+        lists.push_back(quillmark::test::randomList(random, 1 + random() % 200));
+    std::string large;
+    while (large.size() < 400000) { // random lines between long runs of plain ones, which cross the 10000ths
+        large += quillmark::test::randomList(random, 20) + "\r\n";
+        for (int i = 0; i < 400; ++i)
+            large += "u" + std::to_string(i) + (i % 3 == 0 ? "@x.com\r\n" : "@y.org\r\n");
+    }
+    lists.push_back(large);
+    const std::vector<std::string> keywords
+        = { ".com", "a", "m", "ab", "", "@c", "b,", " a", "\r\n", "\n", "\"", "ab.@com" };
+    for (std::size_t at = 0; at < lists.size(); ++at) {
+        const std::string& list = lists[at];
+        const std::string path = dir.write("list" + std::to_string(at), list);
+        const auto items = quillmark::model::modelItems(list);
+        const bool isLarge = list.size() > 100000; // for the running counts: fewer keywords and one buffer size
+        for (const auto& keyword : keywords) {
+            if (isLarge && keyword != ".com" && keyword != "a" && !keyword.empty())
+                continue;
+            for (const bool unExtract : { false, true }) {
+                std::string expected;
+                std::vector<std::int64_t> counts;
+                std::int64_t written = 0;
+                for (int pass = 0; pass < 2; ++pass) { // the list given twice
+                    for (std::size_t i = 0; i < items.size(); ++i) {
+                        if ((items[i].text.find(keyword) != std::string::npos) != unExtract) {
+                            expected += items[i].text + "\r\n";
+                            ++written;
+                        }
+                        if ((i + 1) % 10000 == 0)
+                            counts.push_back(written);
+                    }
+                    counts.push_back(written);
+                }
+                for (const auto level : byteClassLevels()) {
+                    ByteClassLevelScope scope(level);
+                    for (const std::size_t bufferSize : { 1, 64, 65, 4096, 1 << 20 }) {
+                        if (isLarge && bufferSize != 1 << 20)
+                            continue;
+                        const std::string where = "list " + std::to_string(at) + " keyword \"" + keyword + "\""
+                            + (unExtract ? " un" : "") + " " + levelName(level) + " buffer "
+                            + std::to_string(bufferSize);
+                        ExtractParams params { { path, path }, dir.file("out.txt"), keyword, unExtract, bufferSize };
+                        Recorder recorder;
+                        const auto result = runExtract(params, recorder);
+                        ASSERT_FALSE(result.error) << where;
+                        ASSERT_EQ(readFile(params.outputPath), expected) << where;
+                        EXPECT_EQ(result.written, written) << where;
+                        EXPECT_EQ(recorder.counts, counts) << where;
+                    }
+                }
+            }
+        }
+    }
 }
 
 } // namespace

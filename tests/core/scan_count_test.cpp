@@ -1,12 +1,18 @@
 // SPDX-License-Identifier: MIT
+#include "byte_levels.h"
 #include "core/scan_count.h"
+#include "support/Models.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 using namespace quillmark::core;
+using quillmark::test::byteClassLevels;
+using quillmark::test::ByteClassLevelScope;
+using quillmark::test::levelName;
 using quillmark::test::TempDir;
 
 namespace {
@@ -56,6 +62,79 @@ TEST(AddressCount, RunningCountEveryThousandNoPercent)
     EXPECT_EQ(result.count, 2500);
     EXPECT_EQ(recorder.counts, (std::vector<std::int64_t> { 1000, 2000 }));
     EXPECT_TRUE(recorder.percents.empty());
+}
+
+// The count is taken from the bytes 64 at a time, not from the items: it must still give the reader's number at
+// every level, for the places where a block edge or a refill cuts a line end, a quoted item, a comma inside quotes
+// or a byte-order mark, and for random lists.
+TEST(AddressCount, SameAsTheItemsAtEveryLevel)
+{
+    const std::string a63(63, 'a');
+    const std::string a61(61, 'a');
+    const std::string a60(60, 'a');
+    const std::string blanks62(62, ' ');
+    const std::string commas70(70, ',');
+    std::vector<std::pair<std::string, std::string>> lists = {
+        { "CrLfAcrossBlockEdge", a63 + "\r\nb" },
+        { "LoneCrAtBlockEnd", a63 + "\rb\r\n" },
+        { "CrAtBlockEndThenLoneLf", a63 + "\r\n\nb" },
+        { "QuoteAtByte63CommaInside", a61 + "\r\n\"x,y,z\",w\r\n" },
+        { "QuoteAtByte64AfterBlanks", a60 + "\r\n  \"x,y\"\r\n" },
+        { "QuotedCommasAcrossBlocks", "\"" + commas70 + "\"" + commas70 },
+        { "UnclosedQuoteToLineEnd", "\"a,b\r\nc,d" },
+        { "QuoteInsideUnquotedIsOrdinary", "a\"b,c\r\n" },
+        { "TextAfterClosingQuoteWithQuote", "\"a\"b\"c,d\r\n" },
+        { "BlanksOnlyAfterComma", "a,  \t" },
+        { "BlanksThenQuoteAtBlockEdge", blanks62 + "\"a,b\"" },
+        { "CommaAtEnd", "a," },
+        { "ByteOrderMarkOnly", "\xEF\xBB\xBF" },
+        { "ByteOrderMarkThenQuote", "\xEF\xBB\xBF\"a,b\"" },
+        { "PartialByteOrderMark", "\xEF\xBB" },
+        { "EmptyLines", "\r\n\r\n\n\r" },
+        { "CrLfEndsTheSecondBlock", a63 + a63 + "\r\n" },
+        { "CrEndsTheSecondBlockLfStartsTheThird", a63 + a63 + "a\r\nb" + a63 },
+        { "BlanksAfterTheLastEndOfABlock", a63 + "\r\n" + a61 + "  \"a,b\"" },
+    };
+    std::mt19937 random(11);
+    for (int round = 0; round < 40; ++round)
+        lists.emplace_back("random" + std::to_string(round), quillmark::test::randomList(random, 1 + random() % 60));
+    TempDir dir;
+    for (const auto& [name, bytes] : lists) {
+        const std::string path = dir.write(name, bytes);
+        const auto want = static_cast<std::int64_t>(quillmark::model::modelItems(bytes).size());
+        for (const auto level : byteClassLevels()) {
+            ByteClassLevelScope scope(level);
+            for (const std::size_t bufferSize : { 1, 2, 3, 63, 64, 65, 4096 }) {
+                const auto result = runAddressCount({ .inputPath = path, .readBufferSize = bufferSize });
+                ASSERT_FALSE(result.error) << name;
+                EXPECT_EQ(result.count, want) << name << " " << levelName(level) << " buffer " << bufferSize;
+            }
+        }
+    }
+}
+
+// Counting a block at a time still reports each multiple of 1000 once, in order, also when a block ends several
+// items past it (short lines) and when the last item, without a line end, is the one that reaches it.
+TEST(AddressCount, RunningCountsAtEachThousandWhateverTheBlocks)
+{
+    TempDir dir;
+    std::string list;
+    for (int i = 0; i < 2999; ++i)
+        list += i % 3 == 0 ? "a,b,\r\n" : "\n";
+    list += "z";
+    const auto want = static_cast<std::int64_t>(quillmark::model::modelItems(list).size());
+    ASSERT_EQ(want % 1000, 0);
+    const std::string path = dir.write("list.txt", list);
+    for (const auto level : byteClassLevels()) {
+        ByteClassLevelScope scope(level);
+        Recorder recorder;
+        const auto result = runAddressCount({ path }, recorder);
+        EXPECT_EQ(result.count, want) << levelName(level);
+        std::vector<std::int64_t> thousands;
+        for (std::int64_t at = 1000; at <= want; at += 1000)
+            thousands.push_back(at);
+        EXPECT_EQ(recorder.counts, thousands) << levelName(level);
+    }
 }
 
 } // namespace

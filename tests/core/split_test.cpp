@@ -1,14 +1,20 @@
 // SPDX-License-Identifier: MIT
+#include "byte_levels.h"
 #include "core/split.h"
+#include "support/Models.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
 using namespace quillmark::core;
+using quillmark::test::byteClassLevels;
+using quillmark::test::ByteClassLevelScope;
+using quillmark::test::levelName;
 using quillmark::test::readFile;
 using quillmark::test::TempDir;
 using namespace std::string_literals;
@@ -368,6 +374,61 @@ TEST(SplitEngine, ReplacesOldFilesAtTheEndKeepingTheirPermissions)
     EXPECT_EQ(readFile(kept), "nine\r\n");
     EXPECT_EQ(quillmark::test::folderEntries(dir.path()),
         (std::set<std::string> { "list.txt", "s1.txt", "s2.txt", "s9.txt" }));
+}
+
+// Split copies runs of plain CR LF lines from the read buffer into the numbered files: against the model's items
+// written one by one with CR LF, on random lists, for limits that end files inside and between runs, at every
+// level and with buffers that cut runs short; the percentages too (after every 4096th item, at its read position).
+TEST(SplitEngine, SameFilesAsItemByItemOnRandomLists)
+{
+    struct Recorder : ProgressSink
+    {
+        std::vector<double> percents;
+        void percent(double value) override { percents.push_back(value); }
+    };
+    std::mt19937 random(3);
+    std::string large;
+    while (large.size() < 400000) { // random lines between long runs of plain ones, which cross the 4096ths
+        large += quillmark::test::randomList(random, 20) + "\r\n";
+        for (int i = 0; i < 400; ++i)
+            large += "u" + std::to_string(i) + "@x.com\r\n";
+    }
+    // Small limits on a small list (one file per few items), large ones and none on a list of several percentages.
+    const std::vector<std::pair<std::string, std::vector<std::int32_t>>> runs
+        = { { quillmark::test::randomList(random, 150), { 1, 3, 7 } }, { large, { 1000, 4096, 5000, 0 } } };
+    for (const auto& [list, limits] : runs) {
+        TempDir source;
+        const std::string path = source.write("list.txt", list);
+        const auto items = quillmark::model::modelItems(list);
+        std::vector<double> percents;
+        for (std::size_t i = 4095; i < items.size(); i += 4096)
+            percents.push_back(static_cast<double>(items[i].position) / static_cast<double>(list.size()) * 100.0);
+        for (const std::int32_t limit : limits) {
+            std::vector<std::string> expected;
+            for (std::size_t i = 0; i < items.size(); ++i) {
+                if (limit <= 0 ? i == 0 : i % static_cast<std::size_t>(limit) == 0)
+                    expected.emplace_back();
+                expected.back() += items[i].text + "\r\n";
+            }
+            for (const auto level : byteClassLevels()) {
+                ByteClassLevelScope scope(level);
+                for (const std::size_t bufferSize : { std::size_t { 65 }, kReadBufferSize }) {
+                    const std::string where = "limit " + std::to_string(limit) + " " + levelName(level) + " buffer "
+                        + std::to_string(bufferSize);
+                    TempDir dir;
+                    Recorder recorder;
+                    const SplitResult result
+                        = runSplit({ path, limit, "part", dir.path(), bufferSize, false }, recorder);
+                    ASSERT_FALSE(result.error) << where;
+                    ASSERT_EQ(result.fileCount, static_cast<std::int64_t>(expected.size())) << where;
+                    for (std::size_t i = 0; i < expected.size(); ++i)
+                        ASSERT_EQ(readFile(dir.file("part" + std::to_string(i + 1) + ".txt")), expected[i])
+                            << where << " file " << i + 1;
+                    EXPECT_EQ(recorder.percents, percents) << where;
+                }
+            }
+        }
+    }
 }
 
 } // namespace

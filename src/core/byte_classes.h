@@ -1,0 +1,76 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace quillmark::core {
+
+// The bytes that matter to item reading, found 64 at a time: bit i of each mask stands for byte i of the block.
+struct ByteClasses
+{
+    std::uint64_t cr = 0;
+    std::uint64_t lf = 0;
+    std::uint64_t comma = 0;
+    std::uint64_t quote = 0;
+    std::uint64_t blank = 0; // space or tab
+
+    std::uint64_t any() const { return cr | lf | comma | quote | blank; }
+};
+
+inline constexpr std::size_t kClassBlock = 64;
+
+// How the blocks are classified: plain C++ everywhere, SSE2 and AVX2 on x86-64. All give the same masks.
+enum class ByteClassLevel { Portable, Sse2, Avx2 };
+
+// Classifies the 64 bytes at p (all must be readable).
+using ClassifyBlock = ByteClasses (*)(const char* p);
+
+// The best level the processor offers.
+ByteClassLevel bestByteClassLevel();
+// The level readers made from now on use: the best one unless setByteClassLevel() chose a lower one.
+ByteClassLevel byteClassLevel();
+// Chooses the level (one above the best is taken down to the best); for tests and measurements.
+void setByteClassLevel(ByteClassLevel level);
+// The classifier of the current level.
+ClassifyBlock byteClassifier();
+
+// The union of the classes alone (ByteClasses::any()) of the 64 bytes at p: where a plain item stops.
+using SpecialBlock = std::uint64_t (*)(const char* p);
+SpecialBlock specialClassifier();
+std::uint64_t specialTail(SpecialBlock special, const char* p, std::size_t n);
+
+// Classifies the n bytes (at most 64) at p; bits from n on are clear.
+ByteClasses classifyTail(ClassifyBlock classify, const char* p, std::size_t n);
+
+// The first place in [begin, end) where keyword starts, or end (begin for an empty keyword). Uses the current
+// level.
+const char* findKeyword(const char* begin, const char* end, std::string_view keyword);
+
+// The places where one keyword stands in a stretch of bytes, found in order: the candidates of a block (where the
+// keyword's first and last bytes both stand) are worked out once and walked, so asking again from a little further
+// on costs no new pass over the bytes. A finder is for one stretch of bytes that does not change meanwhile, and
+// each search starts at or after where the last one started. Uses the level current when it is made.
+class KeywordFinder
+{
+public:
+    // A non-empty keyword.
+    explicit KeywordFinder(std::string_view keyword);
+    // The first place in [begin, end) where the keyword starts, or end.
+    const char* find(const char* begin, const char* end);
+
+private:
+    const char* findPortable(const char* begin, const char* end);
+    const char* findSse2(const char* begin, const char* end);
+    const char* findAvx2(const char* begin, const char* end);
+    bool middleMatches(const char* candidate) const;
+
+    std::string_view m_keyword;
+    ByteClassLevel m_level;
+    bool m_haveBlock = false;
+    const char* m_blockStart = nullptr; // the block of candidates: starts [m_blockStart, m_blockStart + 32)
+    std::uint32_t m_candidates = 0;
+};
+
+} // namespace quillmark::core
