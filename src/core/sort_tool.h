@@ -70,6 +70,9 @@ struct WorkFileSortParams
     // Lines equal when their ASCII letters are lowered are duplicates: the first spelling in input order is kept
     // (and sorted as usual), every other goes to the duplicates file.
     bool ignoreCase = false;
+    // With a single input, the sorter reads that input itself instead of its copy in "merglist.tmp" (which is then
+    // still created, empty, and locked for the run): the command line's choice; the window keeps the work file.
+    bool readSingleInputDirectly = false;
 };
 
 struct SortResult
@@ -86,6 +89,8 @@ struct SortResult
 // the run, naming the work file), and "merglist.tmp" is locked for the whole run before it is emptied: a second run
 // into the same folder fails with ToolError::workFileInUse and leaves both work files alone. The sorted output replaces
 // the old one only when the run succeeds. The stop is checked at each progress point, and by the sorter at its own.
+// With readSingleInputDirectly and one input, nothing is copied: "merglist.tmp" stays empty and the sorter reads
+// the input, which it never changes.
 SortResult runSort(const WorkFileSortParams& params, const RunContext& context = {});
 
 } // namespace quillmark::core

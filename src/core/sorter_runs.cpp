@@ -45,6 +45,18 @@ void SortedOutput::addStable(std::string_view line, std::string_view previous, b
     }
 }
 
+void SortedOutput::addDistinct(std::string_view line)
+{
+    m_output.writeLine(line);
+    ++m_result.written;
+}
+
+void SortedOutput::addDuplicate(std::string_view line)
+{
+    m_duplicates.writeLine(line);
+    ++m_result.duplicates;
+}
+
 void SortedOutput::close()
 {
     m_output.flush();
@@ -134,10 +146,61 @@ void writeChunk(const char* data, const SortedChunk& chunk, SpillFile& run)
     }
 }
 
+void writeFoldedChunk(const char* data, SortedChunk& chunk, SortedOutput& output, unsigned workers)
+{
+    Record* records = chunk.records;
+    std::size_t kept = 0;
+    std::string_view first;
+    for (std::size_t i = 0; i < chunk.count; ++i) {
+        const std::string_view line(data + records[i].off, records[i].len);
+        if (kept > 0 && compareFolded(line, first) == 0) {
+            output.addDuplicate(line);
+            continue;
+        }
+        first = line;
+        records[kept++] = records[i];
+    }
+    sortRecords(data, records, kept, workers);
+    for (std::size_t i = 0; i < kept; ++i) {
+        if (i + 16 < kept)
+            __builtin_prefetch(data + records[i + 16].off);
+        output.addDistinct(std::string_view(data + records[i].off, records[i].len));
+    }
+}
+
 namespace {
 
+// Of lines merged with letter case ignored, the first of each group into kept and the others into the duplicates.
+class FoldedSplit
+{
+public:
+    FoldedSplit(SortedOutput& output, SpillFile& kept)
+        : m_output(output)
+        , m_kept(kept)
+    {
+    }
+    void add(std::string_view line)
+    {
+        if (m_hasFirst && compareFolded(line, m_first) == 0) {
+            m_output.addDuplicate(line);
+            return;
+        }
+        m_kept.add(line);
+        m_first.assign(line.data(), line.size());
+        m_hasFirst = true;
+    }
+
+private:
+    SortedOutput& m_output;
+    SpillFile& m_kept;
+    std::string m_first;
+    bool m_hasFirst = false;
+};
+
+// With fold, lines are compared with letter case ignored and equal ones come from the earlier run first.
 template <class Sink>
-void mergeInto(std::vector<PendingRun>&& runs, Sink& sink, const SortKey& key, std::size_t bufferSize)
+void mergeInto(
+    std::vector<PendingRun>&& runs, Sink& sink, const SortKey& key, std::size_t bufferSize, bool fold = false)
 {
     struct Cursor
     {
@@ -157,8 +220,12 @@ void mergeInto(std::vector<PendingRun>&& runs, Sink& sink, const SortKey& key, s
     }
     // A binary heap of cursor indices, smallest line on top.
     std::vector<std::size_t> heap;
-    auto greater
-        = [&](std::size_t x, std::size_t y) { return compareLines(cursors[x].line, cursors[y].line, key) > 0; };
+    auto greater = [&](std::size_t x, std::size_t y) {
+        if (!fold)
+            return compareLines(cursors[x].line, cursors[y].line, key) > 0;
+        const int c = compareFolded(cursors[x].line, cursors[y].line);
+        return c > 0 || (c == 0 && x > y);
+    };
     for (std::size_t i = 0; i < cursors.size(); ++i)
         heap.push_back(i);
     std::make_heap(heap.begin(), heap.end(), greater);
@@ -183,6 +250,12 @@ void mergeRuns(std::vector<PendingRun> runs, SortedOutput& output, const SortKey
     mergeInto(std::move(runs), output, key, bufferSize);
 }
 
+void mergeFoldedRuns(std::vector<PendingRun> runs, SortedOutput& output, SpillFile& kept, std::size_t bufferSize)
+{
+    FoldedSplit split(output, kept);
+    mergeInto(std::move(runs), split, SortKey {}, bufferSize, true);
+}
+
 void mergeLastRuns(std::vector<PendingRun>& runs, std::size_t count, const std::string& folder,
     const ExternalSorterParams& params, std::size_t bufferSize)
 {
@@ -193,7 +266,7 @@ void mergeLastRuns(std::vector<PendingRun>& runs, std::size_t count, const std::
     for (const auto& run : group)
         level = std::max(level, run.level);
     SpillFile merged(folder, params.outputPath);
-    mergeInto(std::move(group), merged, params.key, bufferSize);
+    mergeInto(std::move(group), merged, params.key, bufferSize, params.ignoreCase);
     runs.push_back({ merged.finish(), level + 1 });
 }
 
