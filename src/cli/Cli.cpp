@@ -291,15 +291,10 @@ const Entry* namedCommand(int argc, const char* const* argv)
     return nullptr;
 }
 
-// Parses and runs with the tree asked for. A Named tree gives up (returns nullopt, having printed nothing) where
-// the whole tree could answer otherwise: help, an error, or a command other than the one it built.
-std::optional<int> parseAndRun(
-    Tree tree, int argc, const char* const* argv, std::ostream& out, std::ostream& err, bool terminal)
+// Adds every command to app, each with its options where the tree has it, and returns their runners in the table's
+// order (an empty one for a command given by name and description only).
+std::vector<Runner> addCommands(CLI::App& app, Tree tree, int argc, const char* const* argv)
 {
-    CLI::App app { "Quillmark: tools for lists of e-mail addresses kept in plain text files.", "quillmark-cli" };
-    app.set_version_flag("--version", std::string("quillmark-cli ") + QUILLMARK_VERSION);
-    app.require_subcommand(1);
-
     const Entry* named = tree == Tree::Named ? namedCommand(argc, argv) : nullptr;
     std::vector<Runner> runners;
     for (const auto& entry : kCommands) {
@@ -310,6 +305,41 @@ std::optional<int> parseAndRun(
             runners.emplace_back();
         }
     }
+    return runners;
+}
+
+// The whole tree's answer to a parse that did not end in a command to run: the help asked for, or the error.
+int answerParseError(CLI::App& app, const CLI::ParseError& failure, int argc, const char* const* argv,
+    std::ostream& out, std::ostream& err)
+{
+    // A subcommand's --help arrives here too, raised inside that subcommand.
+    if (failure.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) {
+        for (auto* sub : app.get_subcommands())
+            out << sub->help();
+        if (app.get_subcommands().empty())
+            out << app.help();
+        return kExitOk;
+    }
+    // A first word that is no option and no command is a mistyped command: name the nearest one.
+    if (argc > 1 && argv[1][0] != '-' && app.get_subcommands().empty()) {
+        reportUnknownCommand(argv[1], err);
+    } else {
+        err << "quillmark-cli: " << failure.what() << '\n';
+    }
+    err << "Run 'quillmark-cli --help' for the commands.\n";
+    return kExitUsage;
+}
+
+// Parses and runs with the tree asked for. A Named tree gives up (returns nullopt, having printed nothing) where
+// the whole tree could answer otherwise: help, an error, or a command other than the one it built.
+std::optional<int> parseAndRun(
+    Tree tree, int argc, const char* const* argv, std::ostream& out, std::ostream& err, bool terminal)
+{
+    CLI::App app { "Quillmark: tools for lists of e-mail addresses kept in plain text files.", "quillmark-cli" };
+    app.set_version_flag("--version", std::string("quillmark-cli ") + QUILLMARK_VERSION);
+    app.require_subcommand(1);
+    const std::vector<Runner> runners = addCommands(app, tree, argc, argv);
+    const bool whole = tree == Tree::Whole;
 
     try {
         app.parse(argc, argv);
@@ -317,34 +347,19 @@ std::optional<int> parseAndRun(
         out << app.version() << '\n';
         return kExitOk;
     } catch (const CLI::CallForHelp&) {
-        if (tree == Tree::Named)
+        if (!whole)
             return std::nullopt;
         out << app.help();
         return kExitOk;
     } catch (const CLI::CallForAllHelp&) {
-        if (tree == Tree::Named)
+        if (!whole)
             return std::nullopt;
         out << app.help("", CLI::AppFormatMode::All);
         return kExitOk;
     } catch (const CLI::ParseError& failure) {
-        if (tree == Tree::Named)
+        if (!whole)
             return std::nullopt;
-        // A subcommand's --help arrives here too, raised inside that subcommand.
-        if (failure.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) {
-            for (auto* sub : app.get_subcommands())
-                out << sub->help();
-            if (app.get_subcommands().empty())
-                out << app.help();
-            return kExitOk;
-        }
-        // A first word that is no option and no command is a mistyped command: name the nearest one.
-        if (argc > 1 && argv[1][0] != '-' && app.get_subcommands().empty()) {
-            reportUnknownCommand(argv[1], err);
-        } else {
-            err << "quillmark-cli: " << failure.what() << '\n';
-        }
-        err << "Run 'quillmark-cli --help' for the commands.\n";
-        return kExitUsage;
+        return answerParseError(app, failure, argc, argv, out, err);
     }
 
     const Context context { out, err, terminal };
@@ -352,7 +367,7 @@ std::optional<int> parseAndRun(
         if (app.get_subcommand(kCommands[index].name)->parsed())
             return runners[index] ? runners[index](context) : std::optional<int>();
     }
-    return tree == Tree::Named ? std::optional<int>() : std::optional<int>(kExitUsage);
+    return whole ? std::optional<int>(kExitUsage) : std::nullopt;
 }
 
 } // namespace

@@ -40,7 +40,7 @@ Runner setupSort(Options& declared)
     declared
         .add("--memory", options->memory,
             "Memory the sorter may use before it spills sorted runs to disk, in bytes or with a unit: 512K, "
-            "64M, 1G (default a quarter of the physical memory)")
+            "64M, 1G (default 64M, or a quarter of the physical memory when that is less)")
         .sizeWithUnit();
     declared.flag("--ignore-case", options->ignoreCase,
         "Ignore letter case: lines equal when their ASCII letters are lowered are duplicates; the first spelling "

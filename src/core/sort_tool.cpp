@@ -3,6 +3,7 @@
 
 #include "core/cleanup.h"
 #include "core/input.h"
+#include "core/merge.h"
 #include "core/output.h"
 
 #include <cerrno>
@@ -111,8 +112,7 @@ public:
     MergeList& operator=(const MergeList&) = delete;
 
     int descriptor() const { return m_fd; }
-
-    void write(const char* data, std::size_t size) { writeAllTo(m_fd, data, size, m_path); }
+    const std::string& path() const { return m_path; }
 
 private:
     [[noreturn]] void fail(std::error_code code)
@@ -158,9 +158,8 @@ private:
     std::uint64_t m_dupList = 0;
 };
 
-// Every input's bytes in list order into the work file, in blocks; percent() of the bytes joined against the
-// inputs' sizes taken at the start, after each block (blocks, not the kernel's copy: on ext4 the kernel copies
-// through the page cache, and more slowly).
+// Every input's bytes in list order into the work file, copied as merge copies them (the kernel's copy where it
+// will); percent() of the bytes joined against the inputs' sizes taken at the start, after each step.
 void joinInputs(const std::vector<std::string>& inputs, MergeList& mergeList, const RunContext& context)
 {
     std::int64_t total = 0;
@@ -173,9 +172,8 @@ void joinInputs(const std::vector<std::string>& inputs, MergeList& mergeList, co
     std::int64_t done = 0;
     for (const auto& path : inputs) {
         InputFile input(path);
-        copyBlocks(input, block, [&](std::string_view bytes) {
-            mergeList.write(bytes.data(), bytes.size());
-            done += static_cast<std::int64_t>(bytes.size());
+        copyToDescriptor(input, mergeList.descriptor(), mergeList.path(), block, [&](std::size_t bytes) {
+            done += static_cast<std::int64_t>(bytes);
             if (total > 0)
                 context.percent(static_cast<double>(done) / static_cast<double>(total) * 100.0);
         });

@@ -31,8 +31,8 @@ std::size_t defaultMemoryBudget()
     const long pages = ::sysconf(_SC_PHYS_PAGES);
     const long pageSize = ::sysconf(_SC_PAGE_SIZE);
     if (pages <= 0 || pageSize <= 0)
-        return std::size_t(1) << 30;
-    return static_cast<std::size_t>(pages) / 4 * static_cast<std::size_t>(pageSize);
+        return kDefaultMemoryCap;
+    return std::min(kDefaultMemoryCap, static_cast<std::size_t>(pages) / 4 * static_cast<std::size_t>(pageSize));
 }
 
 namespace {

@@ -39,7 +39,7 @@ struct ExternalSorterParams
     std::string duplicatesPath;
     SortKey key;
     // Bytes of memory the sorter may hold for lines; above it, sorted runs go to temporary files beside the
-    // output and are merged. 0 means a quarter of the physical memory.
+    // output and are merged. 0 means defaultMemoryBudget().
     std::size_t memoryBudget = 0;
     // Worker threads for the in-memory sort; 0 means one per core.
     unsigned threads = 0;
@@ -63,7 +63,13 @@ struct ExternalSorterResult
     std::optional<RunError> error;
 };
 
-// The budget used when ExternalSorterParams::memoryBudget is 0: a quarter of the physical memory.
+// The most the default budget takes. A list held whole costs its bytes and 16 bytes a line besides (for addresses,
+// about 1.7 times the file), while sorting it in runs of 64 MiB measured about as fast at 10 M addresses (and 16 MiB
+// about half again slower): with this cap a large list is sorted in a small, fixed amount of memory.
+inline constexpr std::size_t kDefaultMemoryCap = std::size_t(64) << 20;
+
+// The budget used when ExternalSorterParams::memoryBudget is 0: a quarter of the physical memory, at most
+// kDefaultMemoryCap.
 std::size_t defaultMemoryBudget();
 
 // Sorts and de-duplicates as described above. Progress: inputSorted() after the input has been read and sorted,

@@ -19,18 +19,9 @@ namespace {
 
 constexpr std::size_t kSmallGroup = 24;
 
-std::uint64_t loadKey(const char* p, std::size_t available)
+inline std::uint64_t loadKey(const char* p, std::size_t available, bool fold)
 {
-    std::uint64_t value = 0;
-    std::memcpy(&value, p, std::min<std::size_t>(available, 8));
-    if constexpr (std::endian::native == std::endian::little)
-        value = __builtin_bswap64(value);
-    return value;
-}
-
-std::uint64_t loadKey(const char* p, std::size_t available, bool fold)
-{
-    const std::uint64_t value = loadKey(p, available);
+    const std::uint64_t value = sorting::loadKey(p, available);
     return fold ? foldWord(value) : value;
 }
 

@@ -8,6 +8,7 @@
 #include "core/sorter_chunks.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -49,6 +50,23 @@ struct SortedChunk
     Record* records = nullptr;
     std::size_t count = 0;
 };
+
+// Eight bytes from p, most significant first, padded with zero bytes past available. Eight whole bytes are one
+// load; a copy of a variable length would be a library call on every comparison.
+inline std::uint64_t loadKey(const char* p, std::size_t available)
+{
+    if (available >= 8) {
+        std::uint64_t value;
+        std::memcpy(&value, p, 8);
+        if constexpr (std::endian::native == std::endian::little)
+            value = __builtin_bswap64(value);
+        return value;
+    }
+    std::uint64_t value = 0;
+    for (std::size_t i = 0; i < available; ++i)
+        value |= std::uint64_t(static_cast<unsigned char>(p[i])) << (56 - 8 * i);
+    return value;
+}
 
 // Eight bytes with their ASCII capitals lowered, every other byte as it is.
 inline std::uint64_t foldWord(std::uint64_t x)

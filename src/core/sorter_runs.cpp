@@ -207,6 +207,16 @@ void mergeInto(
         std::unique_ptr<InputFile> file;
         std::unique_ptr<LineReader> reader;
         std::string_view line;
+        // The first eight bytes of the compared text as a number, where the key starts at the line's start: most
+        // lines differ there, so most comparisons end without a call. 0 otherwise.
+        std::uint64_t head = 0;
+    };
+    const bool byHead = fold || key.start <= 1;
+    const auto setHead = [&](Cursor& c) {
+        if (byHead) {
+            const std::uint64_t head = loadKey(c.line.data(), c.line.size());
+            c.head = fold ? foldWord(head) : head;
+        }
     };
     std::vector<Cursor> cursors;
     cursors.reserve(runs.size());
@@ -215,31 +225,53 @@ void mergeInto(
         c.file = std::move(run.file);
         // A run starts with whatever line sorted first, which may well begin with the bytes of a byte-order mark.
         c.reader = std::make_unique<LineReader>(*c.file, bufferSize, ByteOrderMark::Keep);
-        if (c.reader->next(c.line))
+        if (c.reader->next(c.line)) {
+            setHead(c);
             cursors.push_back(std::move(c));
+        }
     }
-    // A binary heap of cursor indices, smallest line on top.
-    std::vector<std::size_t> heap;
-    auto greater = [&](std::size_t x, std::size_t y) {
+    const auto greater = [&](std::size_t x, std::size_t y) {
+        const Cursor& a = cursors[x];
+        const Cursor& b = cursors[y];
+        if (a.head != b.head)
+            return a.head > b.head;
         if (!fold)
-            return compareLines(cursors[x].line, cursors[y].line, key) > 0;
-        const int c = compareFolded(cursors[x].line, cursors[y].line);
+            return compareLines(a.line, b.line, key) > 0;
+        const int c = compareFolded(a.line, b.line);
         return c > 0 || (c == 0 && x > y);
     };
+    // A binary heap of cursor indices, smallest line on top; the top is put in its place again after each line.
+    std::vector<std::size_t> heap;
     for (std::size_t i = 0; i < cursors.size(); ++i)
         heap.push_back(i);
     std::make_heap(heap.begin(), heap.end(), greater);
+    const auto siftDownTop = [&] {
+        const std::size_t n = heap.size();
+        for (std::size_t i = 0;;) {
+            std::size_t least = i;
+            const std::size_t left = 2 * i + 1;
+            if (left < n && greater(heap[least], heap[left]))
+                least = left;
+            if (left + 1 < n && greater(heap[least], heap[left + 1]))
+                least = left + 1;
+            if (least == i)
+                return;
+            std::swap(heap[i], heap[least]);
+            i = least;
+        }
+    };
     while (!heap.empty()) {
-        std::pop_heap(heap.begin(), heap.end(), greater);
-        const std::size_t top = heap.back();
+        const std::size_t top = heap.front();
         sink.add(cursors[top].line);
         if (cursors[top].reader->next(cursors[top].line)) {
-            std::push_heap(heap.begin(), heap.end(), greater);
+            setHead(cursors[top]);
         } else {
-            heap.pop_back();
             cursors[top].reader.reset();
             cursors[top].file.reset();
+            heap.front() = heap.back();
+            heap.pop_back();
         }
+        siftDownTop();
     }
 }
 
