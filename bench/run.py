@@ -90,7 +90,8 @@ def cases(data, out, addresses):
         # The usual ways to leave out whole lines: grep with the list as fixed patterns, an awk hash table, and
         # both lists sorted then compared (the output then comes sorted).
         a, b = os.path.join(out, "p", "list.sorted"), os.path.join(out, "p", "remove.sorted")
-        return [("grep", "LC_ALL=C grep -Fxv -f %s %s > %s" % (quote(remove(n)), quote(big()), quote(p))),
+        # grep's status is 1 when it selects nothing (every line removed): that is no failure here.
+        return [("grep", "LC_ALL=C grep -Fxv -f %s %s > %s || [ $? -eq 1 ]" % (quote(remove(n)), quote(big()), quote(p))),
                 ("awk", "LC_ALL=C awk 'NR==FNR{a[$0];next} !($0 in a)' %s %s > %s"
                  % (quote(remove(n)), quote(big()), quote(p))),
                 ("sort+comm", "LC_ALL=C sort -u %s -o %s && LC_ALL=C sort -u %s -o %s && LC_ALL=C comm -23 %s %s > %s"
@@ -193,7 +194,7 @@ def main():
         limits = ""
         if streaming:
             read_s, copy_s = cat_rates(inputs, args.data, args.rounds)
-            limits = "%.0f MB/s: %.0f%% of read, %.0f%% of copy" % (size / medians[0], 100.0 * read_s / medians[0],
+            limits = "%.1f MB/s: %.0f%% of read, %.0f%% of copy" % (size / medians[0], 100.0 * read_s / medians[0],
                                                                    100.0 * copy_s / medians[0])
         peer_text = ", ".join("%s %.2f s" % (label, medians[i + 1]) for i, (label, _) in enumerate(peers))
         row = (name, size, medians[0], peer_text, medians[0] / medians[best + 1], peers[best][0], memory, limits)
