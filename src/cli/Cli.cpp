@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <iostream>
+#include <optional>
 #include <sys/stat.h>
 #include <vector>
 
@@ -271,52 +273,112 @@ void reportUnknownCommand(const std::string& word, std::ostream& err)
 }
 } // namespace
 
-int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err, bool terminal)
+namespace {
+
+// How much of the command tree a run builds: every command with its options, or only the one named first on the
+// command line (the others by name and description only, as the listing of commands shows them).
+enum class Tree { Whole, Named };
+
+// The command named by the first word, or nullptr.
+const Entry* namedCommand(int argc, const char* const* argv)
+{
+    if (argc < 2)
+        return nullptr;
+    for (const auto& entry : kCommands) {
+        if (std::strcmp(argv[1], entry.name) == 0)
+            return &entry;
+    }
+    return nullptr;
+}
+
+// Adds every command to app, each with its options where the tree has it, and returns their runners in the table's
+// order (an empty one for a command given by name and description only).
+std::vector<Runner> addCommands(CLI::App& app, Tree tree, int argc, const char* const* argv)
+{
+    const Entry* named = tree == Tree::Named ? namedCommand(argc, argv) : nullptr;
+    std::vector<Runner> runners;
+    for (const auto& entry : kCommands) {
+        if (tree == Tree::Whole || &entry == named) {
+            runners.push_back(setUp(entry, app));
+        } else {
+            app.add_subcommand(entry.name, entry.description);
+            runners.emplace_back();
+        }
+    }
+    return runners;
+}
+
+// The whole tree's answer to a parse that did not end in a command to run: the help asked for, or the error.
+int answerParseError(CLI::App& app, const CLI::ParseError& failure, int argc, const char* const* argv,
+    std::ostream& out, std::ostream& err)
+{
+    // A subcommand's --help arrives here too, raised inside that subcommand.
+    if (failure.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) {
+        for (auto* sub : app.get_subcommands())
+            out << sub->help();
+        if (app.get_subcommands().empty())
+            out << app.help();
+        return kExitOk;
+    }
+    // A first word that is no option and no command is a mistyped command: name the nearest one.
+    if (argc > 1 && argv[1][0] != '-' && app.get_subcommands().empty()) {
+        reportUnknownCommand(argv[1], err);
+    } else {
+        err << "quillmark-cli: " << failure.what() << '\n';
+    }
+    err << "Run 'quillmark-cli --help' for the commands.\n";
+    return kExitUsage;
+}
+
+// Parses and runs with the tree asked for. A Named tree gives up (returns nullopt, having printed nothing) where
+// the whole tree could answer otherwise: help, an error, or a command other than the one it built.
+std::optional<int> parseAndRun(
+    Tree tree, int argc, const char* const* argv, std::ostream& out, std::ostream& err, bool terminal)
 {
     CLI::App app { "Quillmark: tools for lists of e-mail addresses kept in plain text files.", "quillmark-cli" };
     app.set_version_flag("--version", std::string("quillmark-cli ") + QUILLMARK_VERSION);
     app.require_subcommand(1);
-
-    std::vector<Runner> runners;
-    for (const auto& entry : kCommands)
-        runners.push_back(setUp(entry, app));
+    const std::vector<Runner> runners = addCommands(app, tree, argc, argv);
+    const bool whole = tree == Tree::Whole;
 
     try {
         app.parse(argc, argv);
-    } catch (const CLI::CallForHelp&) {
-        out << app.help();
-        return kExitOk;
-    } catch (const CLI::CallForAllHelp&) {
-        out << app.help("", CLI::AppFormatMode::All);
-        return kExitOk;
     } catch (const CLI::CallForVersion&) {
         out << app.version() << '\n';
         return kExitOk;
+    } catch (const CLI::CallForHelp&) {
+        if (!whole)
+            return std::nullopt;
+        out << app.help();
+        return kExitOk;
+    } catch (const CLI::CallForAllHelp&) {
+        if (!whole)
+            return std::nullopt;
+        out << app.help("", CLI::AppFormatMode::All);
+        return kExitOk;
     } catch (const CLI::ParseError& failure) {
-        // A subcommand's --help arrives here too, raised inside that subcommand.
-        if (failure.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) {
-            for (auto* sub : app.get_subcommands())
-                out << sub->help();
-            if (app.get_subcommands().empty())
-                out << app.help();
-            return kExitOk;
-        }
-        // A first word that is no option and no command is a mistyped command: name the nearest one.
-        if (argc > 1 && argv[1][0] != '-' && app.get_subcommands().empty()) {
-            reportUnknownCommand(argv[1], err);
-        } else {
-            err << "quillmark-cli: " << failure.what() << '\n';
-        }
-        err << "Run 'quillmark-cli --help' for the commands.\n";
-        return kExitUsage;
+        if (!whole)
+            return std::nullopt;
+        return answerParseError(app, failure, argc, argv, out, err);
     }
 
     const Context context { out, err, terminal };
     for (std::size_t index = 0; index < runners.size(); ++index) {
         if (app.get_subcommand(kCommands[index].name)->parsed())
-            return runners[index](context);
+            return runners[index] ? runners[index](context) : std::optional<int>();
     }
-    return kExitUsage;
+    return whole ? std::optional<int>(kExitUsage) : std::nullopt;
+}
+
+} // namespace
+
+int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err, bool terminal)
+{
+    // Building every command's options costs more than most runs of a small list: the command named first is
+    // built alone, and the whole tree only where it is needed to answer (help and errors).
+    if (const std::optional<int> status = parseAndRun(Tree::Named, argc, argv, out, err, terminal))
+        return *status;
+    return *parseAndRun(Tree::Whole, argc, argv, out, err, terminal);
 }
 
 void describe(CLI::App& app)

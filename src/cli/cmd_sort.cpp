@@ -40,12 +40,13 @@ Runner setupSort(Options& declared)
     declared
         .add("--memory", options->memory,
             "Memory the sorter may use before it spills sorted runs to disk, in bytes or with a unit: 512K, "
-            "64M, 1G (default a quarter of the physical memory)")
+            "64M, 1G (default 64M, or a quarter of the physical memory when that is less)")
         .sizeWithUnit();
     declared.flag("--ignore-case", options->ignoreCase,
         "Ignore letter case: lines equal when their ASCII letters are lowered are duplicates; the first spelling "
         "in input order is kept");
-    declared.footer("Joins the FILEs into merglist.tmp beside the output, sorts its lines in byte order, writes each "
+    declared.footer("Joins the FILEs into merglist.tmp beside the output (a single FILE is read as it is), sorts its "
+                    "lines in byte order, writes each "
                     "distinct line once (ended CR LF) and every extra copy to duplist.tmp; blank lines are dropped. "
                     "Both work files are deleted when the command ends.");
     return [options](const Context& given) {
@@ -64,6 +65,8 @@ Runner setupSort(Options& declared)
         run.ignoreCase = options->ignoreCase;
         // The program deletes the work files when it ends; a single command ends with its run.
         run.removeWorkFiles = true;
+        // A single list is sorted where it lies, without its copy in merglist.tmp.
+        run.readSingleInputDirectly = true;
         TerminalProgress progress(context, "Joining lists");
         progress.labelSteps({ .inputsJoined = "Sorting" });
         const core::SortResult result = core::runSort(run, progress);

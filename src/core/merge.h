@@ -4,10 +4,12 @@
 #include "core/check.h"
 #include "core/error.h"
 #include "core/files.h"
+#include "core/input.h"
 #include "core/progress.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,8 +24,7 @@ struct MergeParams
 {
     std::vector<std::string> inputs; // copied whole, first to last; the same file may come twice
     std::string outputPath; // created anew
-    // Blocks through memory rather than the kernel's own copy: on ext4, which copies through the page cache
-    // rather than sharing blocks, the kernel's copy measured about half again slower than 1 MiB blocks.
+    // The most a single copy moves, between two progress points; also the block of the copy through memory.
     std::size_t blockSize = kMergeBlockSize;
 };
 
@@ -44,9 +45,18 @@ inline constexpr const char* kMergeErrorTitle = "Merge File";
 // empty: that fails in the run.
 std::optional<CheckFailure> checkMerge(const MergeParams& params, const FileLookup& exists);
 
-// The run. Opens the output first, then each input in turn, copying it in blocks of at most blockSize bytes up
-// to its end, so no file is ever held whole. Progress: percent() of the bytes copied against the inputs' sizes
-// taken at the start, after each block; the stop is checked there. On failure the output keeps what was written.
+// Copies input from where it stands to its end into the descriptor out, in steps of at most block.size() bytes,
+// telling copied() the bytes of each. The kernel copies, file to file, where it
+// will (copy_file_range, then sendfile); where it refuses (different file systems, a pipe or terminal on either side,
+// an output opened to append, a kernel without the call), the rest goes through block in memory. Failures throw IoError
+// naming outputPath (or the input, for a read through memory).
+void copyToDescriptor(InputFile& input, int out, const std::string& outputPath, std::vector<char>& block,
+    const std::function<void(std::size_t)>& copied);
+
+// The run. Opens the output first, then each input in turn, copying it by copyToDescriptor() in steps of at most
+// blockSize bytes up to its end, so no file is ever held whole. Progress: percent() of the bytes copied against the
+// inputs' sizes taken at the start, after each block; the stop is checked there. On failure the output keeps what was
+// written.
 MergeResult runMerge(const MergeParams& params, const RunContext& context = {});
 
 } // namespace quillmark::core

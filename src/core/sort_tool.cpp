@@ -3,12 +3,10 @@
 
 #include "core/cleanup.h"
 #include "core/input.h"
-#include "core/item_set.h"
+#include "core/merge.h"
 #include "core/output.h"
 
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -114,8 +112,7 @@ public:
     MergeList& operator=(const MergeList&) = delete;
 
     int descriptor() const { return m_fd; }
-
-    void write(const char* data, std::size_t size) { writeAllTo(m_fd, data, size, m_path); }
+    const std::string& path() const { return m_path; }
 
 private:
     [[noreturn]] void fail(std::error_code code)
@@ -161,9 +158,8 @@ private:
     std::uint64_t m_dupList = 0;
 };
 
-// Every input's bytes in list order into the work file, in blocks; percent() of the bytes joined against the
-// inputs' sizes taken at the start, after each block (blocks, not the kernel's copy: on ext4 the kernel copies
-// through the page cache, and more slowly).
+// Every input's bytes in list order into the work file, copied as merge copies them (the kernel's copy where it
+// will); percent() of the bytes joined against the inputs' sizes taken at the start, after each step.
 void joinInputs(const std::vector<std::string>& inputs, MergeList& mergeList, const RunContext& context)
 {
     std::int64_t total = 0;
@@ -176,136 +172,13 @@ void joinInputs(const std::vector<std::string>& inputs, MergeList& mergeList, co
     std::int64_t done = 0;
     for (const auto& path : inputs) {
         InputFile input(path);
-        copyBlocks(input, block, [&](std::string_view bytes) {
-            mergeList.write(bytes.data(), bytes.size());
-            done += static_cast<std::int64_t>(bytes.size());
+        copyToDescriptor(input, mergeList.descriptor(), mergeList.path(), block, [&](std::size_t bytes) {
+            done += static_cast<std::int64_t>(bytes);
             if (total > 0)
                 context.percent(static_cast<double>(done) / static_cast<double>(total) * 100.0);
         });
         input.close();
     }
-}
-
-// A folder of the run's own beside the output for the case-ignoring sort's stages, removed with its files when
-// the run ends and, on the command line, by a signal.
-class StageFolder
-{
-public:
-    explicit StageFolder(const std::string& directory)
-    {
-        std::string name = directory + ".quillmark-fold-XXXXXX";
-        if (::mkdtemp(name.data()) == nullptr)
-            throwErrno(directory);
-        m_path = name;
-        m_cleanup = registerCleanup(m_path, true);
-    }
-    ~StageFolder()
-    {
-        removeFolderOfFiles(m_path);
-        unregisterCleanup(m_cleanup);
-    }
-    StageFolder(const StageFolder&) = delete;
-    StageFolder& operator=(const StageFolder&) = delete;
-    std::string file(const char* name) const { return m_path + "/" + name; }
-
-private:
-    std::string m_path;
-    std::uint64_t m_cleanup = 0;
-};
-
-// A folded line made free of the byte 0, so that a 0 after it ends it below every longer text: 0 becomes 1 1 and 1
-// becomes 1 2.
-void appendFoldedTag(std::string_view line, std::string& out)
-{
-    for (const char c : line) {
-        if (c == '\0' || c == '\1') {
-            out += '\1';
-            out += c == '\0' ? '\1' : '\2';
-        } else {
-            out += foldAscii(c);
-        }
-    }
-}
-
-constexpr std::size_t kOrderDigits = 16;
-
-// Lines equal without case: each line is tagged with its folded text and its place in the input, the tagged
-// lines are sorted, each group of equal folded text keeps its first line (the lowest place) and sends the others
-// to the duplicates file, and the kept lines are then sorted as usual into the output.
-SortResult sortIgnoringCase(const WorkFileSortParams& params, int mergeList, const RunContext& context)
-{
-    const StageFolder stages(params.files.directory);
-    const std::string tagged = stages.file("tagged");
-    const std::string grouped = stages.file("grouped");
-    const std::string kept = stages.file("kept");
-    const std::string none = stages.file("none");
-    {
-        const int copy = ::dup(mergeList);
-        if (copy < 0)
-            throwErrno(params.files.mergeListPath);
-        InputFile input(copy, params.files.mergeListPath);
-        LineReader reader(input);
-        OutputFile out(tagged);
-        std::string line;
-        std::string_view piece;
-        std::uint64_t place = 0;
-        char digits[kOrderDigits + 1];
-        while (reader.next(piece)) {
-            if (piece.empty())
-                continue;
-            line.clear();
-            appendFoldedTag(piece, line);
-            std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(place++));
-            line += '\0';
-            line.append(digits, kOrderDigits);
-            line += '\0';
-            line += piece;
-            out.writeLine(line);
-        }
-        out.close();
-    }
-    const auto sort = [&](const std::string& input, const std::string& output, SortKey key) {
-        ExternalSorterParams sorter;
-        sorter.inputPath = input;
-        sorter.outputPath = output;
-        sorter.duplicatesPath = none;
-        sorter.key = key;
-        sorter.memoryBudget = params.memoryBudget;
-        sorter.threads = params.threads;
-        ExternalSorterResult sorted = runSorter(sorter, RunContext(nullProgress(), context.stop));
-        if (sorted.error)
-            throw IoError(*sorted.error);
-        return sorted;
-    };
-    sort(tagged, grouped, SortKey { 1, std::size_t(-1) / 2 });
-    SortResult result;
-    OutputFile duplicates(params.files.dupListPath, kWriteBufferSize, OutputKind::WorkFile);
-    {
-        InputFile input(grouped);
-        LineReader reader(input, kReadBufferSize, ByteOrderMark::Keep);
-        OutputFile out(kept);
-        std::string previous;
-        bool first = true;
-        std::string_view line;
-        while (reader.next(line)) {
-            const std::size_t end = line.find('\0');
-            const std::string_view folded = line.substr(0, end);
-            const std::string_view original = line.substr(end + kOrderDigits + 2);
-            if (!first && folded == previous) {
-                duplicates.writeLine(original);
-                ++result.duplicates;
-            } else {
-                out.writeLine(original);
-                previous.assign(folded);
-                first = false;
-            }
-        }
-        out.close();
-    }
-    const ExternalSorterResult sorted = sort(kept, params.files.outputPath, SortKey {});
-    duplicates.close();
-    result.written = sorted.written;
-    return result;
 }
 
 } // namespace
@@ -316,24 +189,23 @@ SortResult runSort(const WorkFileSortParams& params, const RunContext& context)
     result.error = guardedRun(params.files.mergeListPath, [&] {
         MergeList mergeList(params.files.mergeListPath);
         const WorkFilesRemoval removal(params.files, params.removeWorkFiles);
-        joinInputs(params.inputs, mergeList, context);
+        const bool direct = params.readSingleInputDirectly && params.inputs.size() == 1;
+        if (!direct)
+            joinInputs(params.inputs, mergeList, context);
         context.step(&ProgressSink::inputsJoined);
-        if (params.ignoreCase) {
-            const SortResult folded = sortIgnoringCase(params, mergeList.descriptor(), context);
-            result.written = folded.written;
-            result.duplicates = folded.duplicates;
-            return;
-        }
-
+        // What the sorter reads: the single input itself, or the work file through the locked descriptor, so that
+        // what it reads is what this run wrote.
+        const std::string& sortedPath = direct ? params.inputs.front() : params.files.mergeListPath;
+        const int sortedDescriptor = direct ? -1 : mergeList.descriptor();
         ExternalSorterParams sorter;
-        sorter.inputPath = params.files.mergeListPath;
-        // Read through the locked descriptor: what the sorter reads is what this run wrote.
-        sorter.inputDescriptor = mergeList.descriptor();
+        sorter.inputPath = sortedPath;
+        sorter.inputDescriptor = sortedDescriptor;
         sorter.outputPath = params.files.outputPath;
         sorter.duplicatesPath = params.files.dupListPath;
         sorter.duplicatesKind = OutputKind::WorkFile;
         sorter.memoryBudget = params.memoryBudget;
         sorter.threads = params.threads;
+        sorter.ignoreCase = params.ignoreCase;
         // The sorter's own steps are not shown; a stop reaches it all the same.
         const ExternalSorterResult sorted = runSorter(sorter, RunContext(nullProgress(), context.stop));
         result.written = sorted.written;

@@ -70,6 +70,9 @@ struct WorkFileSortParams
     // Lines equal when their ASCII letters are lowered are duplicates: the first spelling in input order is kept
     // (and sorted as usual), every other goes to the duplicates file.
     bool ignoreCase = false;
+    // With a single input, the sorter reads that input itself instead of its copy in "merglist.tmp" (which is then
+    // still created, empty, and locked for the run): the command line's choice; the window keeps the work file.
+    bool readSingleInputDirectly = false;
 };
 
 struct SortResult
@@ -79,13 +82,15 @@ struct SortResult
     std::optional<RunError> error;
 };
 
-// The run: "merglist.tmp" created anew and filled with every input's bytes in list order, streamed in blocks,
-// with percent() after each block; inputsJoined() once it is complete; then the sorter from "merglist.tmp" to the
-// output and "duplist.tmp". Nothing is reported as done unless every step succeeded: the first failure stops the run
-// and comes back as the error. The work files are opened without following a link at their names (a link there fails
-// the run, naming the work file), and "merglist.tmp" is locked for the whole run before it is emptied: a second run
-// into the same folder fails with ToolError::workFileInUse and leaves both work files alone. The sorted output replaces
-// the old one only when the run succeeds. The stop is checked at each progress point, and by the sorter at its own.
+// The run: "merglist.tmp" created anew and filled with every input's bytes in list order, copied as merge copies
+// (copyToDescriptor()), with percent() after each step; inputsJoined() once it is complete; then the sorter from
+// "merglist.tmp" to the output and "duplist.tmp". Nothing is reported as done unless every step succeeded: the first
+// failure stops the run and comes back as the error. The work files are opened without following a link at their names
+// (a link there fails the run, naming the work file), and "merglist.tmp" is locked for the whole run before it is
+// emptied: a second run into the same folder fails with ToolError::workFileInUse and leaves both work files alone. The
+// sorted output replaces the old one only when the run succeeds. The stop is checked at each progress point, and by the
+// sorter at its own. With readSingleInputDirectly and one input, nothing is copied: "merglist.tmp" stays empty and the
+// sorter reads the input, which it never changes.
 SortResult runSort(const WorkFileSortParams& params, const RunContext& context = {});
 
 } // namespace quillmark::core

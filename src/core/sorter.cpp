@@ -31,8 +31,8 @@ std::size_t defaultMemoryBudget()
     const long pages = ::sysconf(_SC_PHYS_PAGES);
     const long pageSize = ::sysconf(_SC_PAGE_SIZE);
     if (pages <= 0 || pageSize <= 0)
-        return std::size_t(1) << 30;
-    return static_cast<std::size_t>(pages) / 4 * static_cast<std::size_t>(pageSize);
+        return kDefaultMemoryCap;
+    return std::min(kDefaultMemoryCap, static_cast<std::size_t>(pages) / 4 * static_cast<std::size_t>(pageSize));
 }
 
 namespace {
@@ -72,10 +72,14 @@ std::unique_ptr<InputFile> openInput(const ExternalSorterParams& params)
 class FileSort
 {
 public:
-    FileSort(const ExternalSorterParams& params, const RunContext& context, ExternalSorterResult& result)
+    // With shared, the sorted lines go into that output, which the caller closes; the input is then the caller's
+    // own run, read without looking for a byte-order mark.
+    FileSort(const ExternalSorterParams& params, const RunContext& context, ExternalSorterResult& result,
+        SortedOutput* shared = nullptr)
         : m_params(params)
         , m_context(context)
         , m_result(result)
+        , m_shared(shared)
         , m_budget(params.memoryBudget ? params.memoryBudget : defaultMemoryBudget())
         , m_workers(workerCount(params.threads))
         // Half the budget for line bytes at most; the records take the rest.
@@ -89,18 +93,35 @@ public:
     void run()
     {
         const std::unique_ptr<InputFile> input = openInput(m_params);
-        const bool wroteFinal = readChunks(*input);
-        input->close();
+        runOn(*input);
+    }
+
+    void runOn(InputFile& input)
+    {
+        const bool wroteFinal = readChunks(input);
+        input.close();
         if (!wroteFinal)
             mergeAll();
         m_context.step(&ProgressSink::outputWritten);
     }
 
 private:
+    // Runs write(output) on the shared output, or on one of this sort's own that is closed after it.
+    template <class Write> void intoOutput(Write&& write)
+    {
+        if (m_shared) {
+            write(*m_shared);
+            return;
+        }
+        SortedOutput output(m_params, m_result);
+        write(output);
+        output.close();
+    }
+
     // Reads and sorts every chunk; true when the first was the whole input and went straight to the output.
     bool readChunks(InputFile& input)
     {
-        ChunkReader reader(input, m_dataLimit);
+        ChunkReader reader(input, m_dataLimit, m_shared == nullptr);
         while (reader.next()) {
             if (sortChunkOf(reader))
                 return true;
@@ -124,14 +145,18 @@ private:
         const std::size_t room = m_budget > reader.size() ? m_budget - reader.size() : 0;
         const std::size_t maxLines = std::max<std::size_t>(room / sizeof(Record), 1);
         std::size_t used = 0;
-        const SortedChunk chunk = sortChunk(reader.data(), reader.size(), maxLines, m_params.key, m_workers, &used);
+        SortedChunk chunk
+            = sortChunk(reader.data(), reader.size(), maxLines, m_params.key, m_workers, &used, m_params.ignoreCase);
         reader.take(used);
         if (m_runs.empty() && reader.exhausted()) {
             // Everything fit at once: straight to the output.
             m_context.step(&ProgressSink::inputSorted);
-            SortedOutput output(m_params, m_result);
-            writeChunk(reader.data(), chunk, output);
-            output.close();
+            intoOutput([&](SortedOutput& output) {
+                if (m_params.ignoreCase)
+                    writeFoldedChunk(reader.data(), chunk, output, m_workers);
+                else
+                    writeChunk(reader.data(), chunk, output);
+            });
             return true;
         }
         SpillFile run(m_spillFolder, m_params.outputPath);
@@ -150,14 +175,28 @@ private:
             mergeLastRuns(m_runs, std::min(m_fanIn, m_runs.size() - m_fanIn + 1), m_spillFolder, m_params, bufferSize);
             m_context.checkStop();
         }
+        if (!m_params.ignoreCase) {
+            intoOutput([&](SortedOutput& output) { mergeRuns(std::move(m_runs), output, m_params.key, bufferSize); });
+            return;
+        }
+        // The first spelling of each group, found in the order of the lowered text, then sorted as usual by a
+        // second sort of those lines alone into the same output.
         SortedOutput output(m_params, m_result);
-        mergeRuns(std::move(m_runs), output, m_params.key, bufferSize);
+        SpillFile kept(m_spillFolder, m_params.outputPath);
+        mergeFoldedRuns(std::move(m_runs), output, kept, bufferSize);
+        m_context.checkStop();
+        ExternalSorterParams plain = m_params;
+        plain.ignoreCase = false;
+        const RunContext quiet(nullProgress(), m_context.stop);
+        const std::unique_ptr<InputFile> keptLines = kept.finish();
+        FileSort(plain, quiet, m_result, &output).runOn(*keptLines);
         output.close();
     }
 
     const ExternalSorterParams& m_params;
     const RunContext& m_context;
     ExternalSorterResult& m_result;
+    SortedOutput* m_shared;
     std::size_t m_budget;
     unsigned m_workers;
     std::size_t m_dataLimit;

@@ -39,9 +39,9 @@ struct ExternalSorterParams
     std::string duplicatesPath;
     SortKey key;
     // Bytes of memory the sorter may hold for lines; above it, sorted runs go to temporary files beside the
-    // output and are merged. 0 means a quarter of the physical memory.
+    // output and are merged. 0 means defaultMemoryBudget().
     std::size_t memoryBudget = 0;
-    // Worker threads for the in-memory sort; 0 means one per core, at most two.
+    // Worker threads for the in-memory sort; 0 means one per core.
     unsigned threads = 0;
     // An open descriptor of the input, read from its start instead of opening inputPath (which then only names
     // it in errors); the caller keeps it open. -1 opens inputPath.
@@ -49,6 +49,10 @@ struct ExternalSorterParams
     // How the duplicates file is written: replaced like the output, or, for the Sort tool's work file, written
     // in place without following a link at its name.
     OutputKind duplicatesKind = OutputKind::Replace;
+    // Lines equal when their ASCII letters are lowered are duplicates (the key is then not used): of each such
+    // group the first line in input order goes to the output, in sort order as usual, and the others to the
+    // duplicates file, in the order of their lowered text and, within a group, of the input.
+    bool ignoreCase = false;
 };
 
 struct ExternalSorterResult
@@ -59,7 +63,13 @@ struct ExternalSorterResult
     std::optional<RunError> error;
 };
 
-// The budget used when ExternalSorterParams::memoryBudget is 0: a quarter of the physical memory.
+// The most the default budget takes. A list held whole costs its bytes and 16 bytes a line besides (for addresses,
+// about 1.7 times the file), while sorting it in runs of 64 MiB measured about as fast at 10 M addresses (and 16 MiB
+// about half again slower): with this cap a large list is sorted in a small, fixed amount of memory.
+inline constexpr std::size_t kDefaultMemoryCap = std::size_t(64) << 20;
+
+// The budget used when ExternalSorterParams::memoryBudget is 0: a quarter of the physical memory, at most
+// kDefaultMemoryCap.
 std::size_t defaultMemoryBudget();
 
 // Sorts and de-duplicates as described above. Progress: inputSorted() after the input has been read and sorted,

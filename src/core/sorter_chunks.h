@@ -45,9 +45,11 @@ private:
 class ChunkReader
 {
 public:
-    ChunkReader(InputFile& file, std::size_t dataLimit)
+    // Without skipByteOrderMark, the bytes of a mark at the start are taken as the first line's.
+    ChunkReader(InputFile& file, std::size_t dataLimit, bool skipByteOrderMark = true)
         : m_file(file)
         , m_limit(dataLimit)
+        , m_first(skipByteOrderMark)
     {
     }
 
@@ -74,7 +76,7 @@ private:
     std::size_t m_complete = 0;
     std::size_t m_taken = 0;
     bool m_eof = false;
-    bool m_first = true;
+    bool m_first;
 };
 
 } // namespace quillmark::core::sorting

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "core/sorter_radix.h"
 
+#include "core/item_set.h"
+
 #include <atomic>
 #include <bit>
 #include <exception>
@@ -17,23 +19,20 @@ namespace {
 
 constexpr std::size_t kSmallGroup = 24;
 
-std::uint64_t loadKey(const char* p, std::size_t available)
+inline std::uint64_t loadKey(const char* p, std::size_t available, bool fold)
 {
-    std::uint64_t value = 0;
-    std::memcpy(&value, p, std::min<std::size_t>(available, 8));
-    if constexpr (std::endian::native == std::endian::little)
-        value = __builtin_bswap64(value);
-    return value;
+    const std::uint64_t value = sorting::loadKey(p, available);
+    return fold ? foldWord(value) : value;
 }
 
 // compareBytes of a and b from byte from on, eight bytes at a time: lines mostly differ within a word or two,
-// where a library call would cost more than the comparison.
-inline int compareTails(std::string_view a, std::string_view b, std::size_t from)
+// where a library call would cost more than the comparison. With fold, of the texts with capitals lowered.
+inline int compareTails(std::string_view a, std::string_view b, std::size_t from, bool fold = false)
 {
     const std::size_t common = std::min(a.size(), b.size());
     for (std::size_t i = from; i < common; i += 8) {
         const std::size_t n = std::min<std::size_t>(8, common - i);
-        const std::uint64_t x = loadKey(a.data() + i, n), y = loadKey(b.data() + i, n);
+        const std::uint64_t x = loadKey(a.data() + i, n, fold), y = loadKey(b.data() + i, n, fold);
         if (x != y)
             return x < y ? -1 : 1;
     }
@@ -45,10 +44,13 @@ inline int compareTails(std::string_view a, std::string_view b, std::size_t from
 class ChunkSorter
 {
 public:
-    ChunkSorter(const char* base, const SortKey& key)
+    // With fold, the sort text is the whole line with its capitals lowered, and records of equal sort texts keep
+    // the order of their lines in the buffer.
+    ChunkSorter(const char* base, const SortKey& key, bool fold = false)
         : m_base(base)
         , m_key(key)
-        , m_wholeLine(key.start <= 1)
+        , m_wholeLine(fold || key.start <= 1)
+        , m_fold(fold)
     {
     }
 
@@ -61,7 +63,7 @@ public:
         const std::string_view text = sortText(r);
         if (offset >= text.size())
             return 0;
-        return loadKey(text.data() + offset, text.size() - offset);
+        return loadKey(text.data() + offset, text.size() - offset, m_fold);
     }
 
     // Full order for records whose sort texts agree before offset and whose keys hold the bytes at offset.
@@ -71,8 +73,10 @@ public:
             return a.key < b.key;
         const std::string_view ta = sortText(a), tb = sortText(b);
         const std::size_t from = std::min({ offset + 8, ta.size(), tb.size() });
-        if (const int c = compareTails(ta, tb, from))
+        if (const int c = compareTails(ta, tb, from, m_fold))
             return c < 0;
+        if (m_fold)
+            return a.off < b.off;
         return !m_wholeLine && compareBytes(line(a), line(b)) < 0;
     }
 
@@ -128,25 +132,6 @@ public:
         }
     }
 
-private:
-    // Of records with equal keys, those whose sort texts end by end: they are beginnings of the others, so they
-    // are put first, in order. Returns how many there are.
-    std::size_t sortEnded(Record* a, std::size_t n, std::size_t end) const
-    {
-        Record* rest = std::partition(a, a + n, [&](const Record& r) { return sortText(r).size() <= end; });
-        if (m_wholeLine) {
-            std::sort(a, rest, [](const Record& x, const Record& y) { return x.len < y.len; });
-        } else {
-            std::sort(a, rest, [&](const Record& x, const Record& y) {
-                const std::size_t lx = sortText(x).size(), ly = sortText(y).size();
-                if (lx != ly)
-                    return lx < ly;
-                return compareBytes(line(x), line(y)) < 0;
-            });
-        }
-        return static_cast<std::size_t>(rest - a);
-    }
-
     // Moves every record into the bucket of its key's byte at shift, in place; count holds each bucket's size.
     static void distribute(Record* a, const std::size_t (&count)[256], unsigned shift)
     {
@@ -170,9 +155,32 @@ private:
         }
     }
 
+private:
+    // Of records with equal keys, those whose sort texts end by end: they are beginnings of the others, so they
+    // are put first, in order. Returns how many there are.
+    std::size_t sortEnded(Record* a, std::size_t n, std::size_t end) const
+    {
+        Record* rest = std::partition(a, a + n, [&](const Record& r) { return sortText(r).size() <= end; });
+        if (m_fold) {
+            std::sort(a, rest,
+                [](const Record& x, const Record& y) { return x.len != y.len ? x.len < y.len : x.off < y.off; });
+        } else if (m_wholeLine) {
+            std::sort(a, rest, [](const Record& x, const Record& y) { return x.len < y.len; });
+        } else {
+            std::sort(a, rest, [&](const Record& x, const Record& y) {
+                const std::size_t lx = sortText(x).size(), ly = sortText(y).size();
+                if (lx != ly)
+                    return lx < ly;
+                return compareBytes(line(x), line(y)) < 0;
+            });
+        }
+        return static_cast<std::size_t>(rest - a);
+    }
+
     const char* m_base;
     SortKey m_key;
     bool m_wholeLine;
+    bool m_fold;
 };
 
 // Calls f(offset, length) for every non-empty line of data[0, n): a line is a run of bytes that are neither CR
@@ -257,6 +265,7 @@ struct TopDigit
     const char* data;
     SortKey key;
     bool wholeLine;
+    bool fold;
 
     std::size_t operator()(std::size_t off, std::size_t len) const
     {
@@ -267,9 +276,13 @@ struct TopDigit
             p += from;
             available = std::min(key.length, len - from);
         }
-        const unsigned char b0 = available > 0 ? static_cast<unsigned char>(p[0]) : 0;
-        const unsigned char b1 = available > 1 ? static_cast<unsigned char>(p[1]) : 0;
-        return (std::size_t(b0) << 8) | b1;
+        char b0 = available > 0 ? p[0] : '\0';
+        char b1 = available > 1 ? p[1] : '\0';
+        if (fold) {
+            b0 = foldAscii(b0);
+            b1 = foldAscii(b1);
+        }
+        return (std::size_t(static_cast<unsigned char>(b0)) << 8) | static_cast<unsigned char>(b1);
     }
 };
 
@@ -348,14 +361,19 @@ unsigned workerCount(unsigned requested)
 {
     if (requested > 0)
         return requested;
-    return std::clamp(std::thread::hardware_concurrency(), 1u, 2u);
+    return std::max(std::thread::hardware_concurrency(), 1u);
 }
 
-SortedChunk sortChunk(
-    const char* data, std::size_t n, std::size_t maxLines, const SortKey& key, unsigned workers, std::size_t* used)
+int compareFolded(std::string_view a, std::string_view b)
 {
-    const ChunkSorter sorter(data, key);
-    const TopDigit topDigit { data, key, key.start <= 1 };
+    return compareTails(a, b, 0, true);
+}
+
+SortedChunk sortChunk(const char* data, std::size_t n, std::size_t maxLines, const SortKey& key, unsigned workers,
+    std::size_t* used, bool fold)
+{
+    const ChunkSorter sorter(data, key, fold);
+    const TopDigit topDigit { data, key, fold || key.start <= 1, fold };
     const std::size_t end = chunkEnd(data, n, maxLines);
     *used = end;
 
@@ -387,6 +405,33 @@ SortedChunk sortChunk(
     });
     sortBuckets(sorter, records, bucketStart, lines > (1 << 14) ? workers : 1);
     return chunk;
+}
+
+void sortRecords(const char* data, Record* records, std::size_t count, unsigned workers)
+{
+    // In place: the records go into buckets by their first byte, and the buckets are shared out to the workers,
+    // largest first.
+    const ChunkSorter sorter(data, SortKey {});
+    std::size_t inBucket[256] = {};
+    for (std::size_t i = 0; i < count; ++i) {
+        records[i].key = sorter.keyAt(records[i], 0);
+        ++inBucket[records[i].key >> 56];
+    }
+    ChunkSorter::distribute(records, inBucket, 56);
+    std::size_t bucketStart[257] = {};
+    std::vector<unsigned> order;
+    for (unsigned b = 0; b < 256; ++b) {
+        bucketStart[b + 1] = bucketStart[b] + inBucket[b];
+        if (inBucket[b] > 1)
+            order.push_back(b);
+    }
+    std::sort(order.begin(), order.end(), [&](unsigned x, unsigned y) { return inBucket[x] > inBucket[y]; });
+    std::atomic<std::size_t> nextBucket { 0 };
+    inParallel(count > (1 << 14) ? std::max(workers, 1u) : 1, [&](unsigned) {
+        for (std::size_t i = nextBucket.fetch_add(1, std::memory_order_relaxed); i < order.size();
+             i = nextBucket.fetch_add(1, std::memory_order_relaxed))
+            sorter.sort(records + bucketStart[order[i]], inBucket[order[i]], 1, 0);
+    });
 }
 
 } // namespace quillmark::core::sorting

@@ -8,6 +8,7 @@
 #include "core/sorter_chunks.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -50,12 +51,49 @@ struct SortedChunk
     std::size_t count = 0;
 };
 
-// Finds the lines of data[0, n), sorts them and returns the records in order. At most maxLines lines are
-// taken; *used tells how many bytes of data they cover.
-SortedChunk sortChunk(
-    const char* data, std::size_t n, std::size_t maxLines, const SortKey& key, unsigned workers, std::size_t* used);
+// Eight bytes from p, most significant first, padded with zero bytes past available. Eight whole bytes are one
+// load; a copy of a variable length would be a library call on every comparison.
+inline std::uint64_t loadKey(const char* p, std::size_t available)
+{
+    if (available >= 8) {
+        std::uint64_t value;
+        std::memcpy(&value, p, 8);
+        if constexpr (std::endian::native == std::endian::little)
+            value = __builtin_bswap64(value);
+        return value;
+    }
+    std::uint64_t value = 0;
+    for (std::size_t i = 0; i < available; ++i)
+        value |= std::uint64_t(static_cast<unsigned char>(p[i])) << (56 - 8 * i);
+    return value;
+}
 
-// The threads the in-memory sort uses: those asked for, or one per core, at most two.
+// Eight bytes with their ASCII capitals lowered, every other byte as it is.
+inline std::uint64_t foldWord(std::uint64_t x)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101ULL;
+    const std::uint64_t low = x & (0x7F * ones);
+    // The top bit of each byte: set in fromA where the byte's low seven bits are 'A' or above, in pastZ where
+    // they are above 'Z'; a byte with its own top bit set is no letter.
+    const std::uint64_t fromA = low + (0x80 - 'A') * ones;
+    const std::uint64_t pastZ = low + (0x80 - 'Z' - 1) * ones;
+    const std::uint64_t capital = fromA & ~pastZ & ~x & (0x80 * ones);
+    return x | (capital >> 2);
+}
+
+// compareBytes of the two texts with their ASCII capitals lowered.
+int compareFolded(std::string_view a, std::string_view b);
+
+// Finds the lines of data[0, n), sorts them and returns the records in order. At most maxLines lines are
+// taken; *used tells how many bytes of data they cover. With fold, lines are ordered by their text with ASCII
+// capitals lowered (the key is not used) and lines equal so stay in their order in data.
+SortedChunk sortChunk(const char* data, std::size_t n, std::size_t maxLines, const SortKey& key, unsigned workers,
+    std::size_t* used, bool fold = false);
+
+// Puts records of whole lines of data in plain line order, on workers threads.
+void sortRecords(const char* data, Record* records, std::size_t count, unsigned workers);
+
+// The threads the in-memory sort uses: those asked for, or one per core.
 unsigned workerCount(unsigned requested);
 
 } // namespace quillmark::core::sorting

@@ -45,6 +45,18 @@ void SortedOutput::addStable(std::string_view line, std::string_view previous, b
     }
 }
 
+void SortedOutput::addDistinct(std::string_view line)
+{
+    m_output.writeLine(line);
+    ++m_result.written;
+}
+
+void SortedOutput::addDuplicate(std::string_view line)
+{
+    m_duplicates.writeLine(line);
+    ++m_result.duplicates;
+}
+
 void SortedOutput::close()
 {
     m_output.flush();
@@ -134,16 +146,77 @@ void writeChunk(const char* data, const SortedChunk& chunk, SpillFile& run)
     }
 }
 
+void writeFoldedChunk(const char* data, SortedChunk& chunk, SortedOutput& output, unsigned workers)
+{
+    Record* records = chunk.records;
+    std::size_t kept = 0;
+    std::string_view first;
+    for (std::size_t i = 0; i < chunk.count; ++i) {
+        const std::string_view line(data + records[i].off, records[i].len);
+        if (kept > 0 && compareFolded(line, first) == 0) {
+            output.addDuplicate(line);
+            continue;
+        }
+        first = line;
+        records[kept++] = records[i];
+    }
+    sortRecords(data, records, kept, workers);
+    for (std::size_t i = 0; i < kept; ++i) {
+        if (i + 16 < kept)
+            __builtin_prefetch(data + records[i + 16].off);
+        output.addDistinct(std::string_view(data + records[i].off, records[i].len));
+    }
+}
+
 namespace {
 
+// Of lines merged with letter case ignored, the first of each group into kept and the others into the duplicates.
+class FoldedSplit
+{
+public:
+    FoldedSplit(SortedOutput& output, SpillFile& kept)
+        : m_output(output)
+        , m_kept(kept)
+    {
+    }
+    void add(std::string_view line)
+    {
+        if (m_hasFirst && compareFolded(line, m_first) == 0) {
+            m_output.addDuplicate(line);
+            return;
+        }
+        m_kept.add(line);
+        m_first.assign(line.data(), line.size());
+        m_hasFirst = true;
+    }
+
+private:
+    SortedOutput& m_output;
+    SpillFile& m_kept;
+    std::string m_first;
+    bool m_hasFirst = false;
+};
+
+// With fold, lines are compared with letter case ignored and equal ones come from the earlier run first.
 template <class Sink>
-void mergeInto(std::vector<PendingRun>&& runs, Sink& sink, const SortKey& key, std::size_t bufferSize)
+void mergeInto(
+    std::vector<PendingRun>&& runs, Sink& sink, const SortKey& key, std::size_t bufferSize, bool fold = false)
 {
     struct Cursor
     {
         std::unique_ptr<InputFile> file;
         std::unique_ptr<LineReader> reader;
         std::string_view line;
+        // The first eight bytes of the compared text as a number, where the key starts at the line's start: most
+        // lines differ there, so most comparisons end without a call. 0 otherwise.
+        std::uint64_t head = 0;
+    };
+    const bool byHead = fold || key.start <= 1;
+    const auto setHead = [&](Cursor& c) {
+        if (byHead) {
+            const std::uint64_t head = loadKey(c.line.data(), c.line.size());
+            c.head = fold ? foldWord(head) : head;
+        }
     };
     std::vector<Cursor> cursors;
     cursors.reserve(runs.size());
@@ -152,27 +225,53 @@ void mergeInto(std::vector<PendingRun>&& runs, Sink& sink, const SortKey& key, s
         c.file = std::move(run.file);
         // A run starts with whatever line sorted first, which may well begin with the bytes of a byte-order mark.
         c.reader = std::make_unique<LineReader>(*c.file, bufferSize, ByteOrderMark::Keep);
-        if (c.reader->next(c.line))
+        if (c.reader->next(c.line)) {
+            setHead(c);
             cursors.push_back(std::move(c));
+        }
     }
-    // A binary heap of cursor indices, smallest line on top.
+    const auto greater = [&](std::size_t x, std::size_t y) {
+        const Cursor& a = cursors[x];
+        const Cursor& b = cursors[y];
+        if (a.head != b.head)
+            return a.head > b.head;
+        if (!fold)
+            return compareLines(a.line, b.line, key) > 0;
+        const int c = compareFolded(a.line, b.line);
+        return c > 0 || (c == 0 && x > y);
+    };
+    // A binary heap of cursor indices, smallest line on top; the top is put in its place again after each line.
     std::vector<std::size_t> heap;
-    auto greater
-        = [&](std::size_t x, std::size_t y) { return compareLines(cursors[x].line, cursors[y].line, key) > 0; };
     for (std::size_t i = 0; i < cursors.size(); ++i)
         heap.push_back(i);
     std::make_heap(heap.begin(), heap.end(), greater);
+    const auto siftDownTop = [&] {
+        const std::size_t n = heap.size();
+        for (std::size_t i = 0;;) {
+            std::size_t least = i;
+            const std::size_t left = 2 * i + 1;
+            if (left < n && greater(heap[least], heap[left]))
+                least = left;
+            if (left + 1 < n && greater(heap[least], heap[left + 1]))
+                least = left + 1;
+            if (least == i)
+                return;
+            std::swap(heap[i], heap[least]);
+            i = least;
+        }
+    };
     while (!heap.empty()) {
-        std::pop_heap(heap.begin(), heap.end(), greater);
-        const std::size_t top = heap.back();
+        const std::size_t top = heap.front();
         sink.add(cursors[top].line);
         if (cursors[top].reader->next(cursors[top].line)) {
-            std::push_heap(heap.begin(), heap.end(), greater);
+            setHead(cursors[top]);
         } else {
-            heap.pop_back();
             cursors[top].reader.reset();
             cursors[top].file.reset();
+            heap.front() = heap.back();
+            heap.pop_back();
         }
+        siftDownTop();
     }
 }
 
@@ -181,6 +280,12 @@ void mergeInto(std::vector<PendingRun>&& runs, Sink& sink, const SortKey& key, s
 void mergeRuns(std::vector<PendingRun> runs, SortedOutput& output, const SortKey& key, std::size_t bufferSize)
 {
     mergeInto(std::move(runs), output, key, bufferSize);
+}
+
+void mergeFoldedRuns(std::vector<PendingRun> runs, SortedOutput& output, SpillFile& kept, std::size_t bufferSize)
+{
+    FoldedSplit split(output, kept);
+    mergeInto(std::move(runs), split, SortKey {}, bufferSize, true);
 }
 
 void mergeLastRuns(std::vector<PendingRun>& runs, std::size_t count, const std::string& folder,
@@ -193,7 +298,7 @@ void mergeLastRuns(std::vector<PendingRun>& runs, std::size_t count, const std::
     for (const auto& run : group)
         level = std::max(level, run.level);
     SpillFile merged(folder, params.outputPath);
-    mergeInto(std::move(group), merged, params.key, bufferSize);
+    mergeInto(std::move(group), merged, params.key, bufferSize, params.ignoreCase);
     runs.push_back({ merged.finish(), level + 1 });
 }
 

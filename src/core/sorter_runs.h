@@ -27,6 +27,9 @@ public:
     void add(std::string_view line);
     // The in-memory path knows the previous line's bytes stay put; it skips the copy.
     void addStable(std::string_view line, std::string_view previous, bool hasPrevious);
+    // A line known to be distinct into the output; a line known to be a duplicate into the duplicates file.
+    void addDistinct(std::string_view line);
+    void addDuplicate(std::string_view line);
     // Both files are written out before either replaces its old one, and the output goes last: a failure on the
     // way leaves the old output as it was (the destructor drops what was not put in place).
     void close();
@@ -77,11 +80,21 @@ struct PendingRun
 void writeChunk(const char* data, const SortedChunk& chunk, SortedOutput& output);
 void writeChunk(const char* data, const SortedChunk& chunk, SpillFile& run);
 
+// The lines of a chunk sorted with letter case ignored: the first of each group of lines equal so (the lowest in
+// the chunk) goes to the output, the others to the duplicates file in the chunk's order; the kept lines are then put
+// in plain sort order, on workers threads, and written.
+void writeFoldedChunk(const char* data, SortedChunk& chunk, SortedOutput& output, unsigned workers);
+
 // Merges sorted runs, smallest line first, into the output; equal lines keep coming one after the other. Each
 // run's file is closed as soon as it is used up.
 void mergeRuns(std::vector<PendingRun> runs, SortedOutput& output, const SortKey& key, std::size_t bufferSize);
 
-// Merges the last count runs into one run of the next level, spilled into folder.
+// Merges runs sorted with letter case ignored, in input order (lines equal so come from the earlier run first):
+// the first line of each group of lines equal so goes to kept, the others to the output's duplicates file.
+void mergeFoldedRuns(std::vector<PendingRun> runs, SortedOutput& output, SpillFile& kept, std::size_t bufferSize);
+
+// Merges the last count runs into one run of the next level, spilled into folder; with params.ignoreCase, of runs
+// sorted so, the earlier's lines first among equal ones.
 void mergeLastRuns(std::vector<PendingRun>& runs, std::size_t count, const std::string& folder,
     const ExternalSorterParams& params, std::size_t bufferSize);
 

@@ -31,9 +31,9 @@ constexpr const char* kUsage
     = "usage: fsort /I=input /O=output /D=duplicates [/K=start,length] [/M=bytes[K|M|G]]\n"
       "  Sorts the lines of input by bytes start to start+length-1 (1-based, default 1,30), ties by the whole\n"
       "  line, in unsigned byte order. Writes every distinct line once to output and every further copy to\n"
-      "  duplicates, lines ended CR LF; blank lines are dropped. /M sets the memory budget (default a quarter\n"
-      "  of the physical memory); above it, sorted runs go to temporary files beside the output. /O may name\n"
-      "  the input (sorted in place); /D may name neither the output nor the input.\n";
+      "  duplicates, lines ended CR LF; blank lines are dropped. /M sets the memory budget (default 64M, or a\n"
+      "  quarter of the physical memory when that is less); above it, sorted runs go to temporary files beside\n"
+      "  the output. /O may name the input (sorted in place); /D may name neither the output nor the input.\n";
 
 std::optional<std::size_t> parseNumber(std::string_view text)
 {

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <regex>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace quillmark::test;
 
@@ -17,6 +21,40 @@ TEST(CliMerge, JoinsTheFilesByteForByteAndPrintsTheCaption)
     EXPECT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(maskTime(outcome.out), "Merge file done. Time: nn:ss\n");
     EXPECT_EQ(readFile(dir.file("merged.txt")), "a@x, \"b\"\r\n\r\nlastc@z\rd@w\na@x, \"b\"\r\n\r\nlast");
+}
+
+// A named pipe as the output, and as an input, which the kernel will not copy into or out of file to file: the bytes
+// arrive all the same.
+TEST(CliMerge, CopiesIntoAndOutOfPipes)
+{
+    TempDir dir;
+    const std::string big(300000, 'q');
+    const auto first = dir.write("first.txt", "a@x\r\n" + big);
+    const auto last = dir.write("last.txt", "z@x");
+    const std::string inPipe = dir.file("in.pipe"), outPipe = dir.file("out.pipe");
+    ASSERT_EQ(::mkfifo(inPipe.c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(outPipe.c_str(), 0600), 0);
+    std::string drained;
+    std::thread feeder([&] {
+        const int fd = ::open(inPipe.c_str(), O_WRONLY);
+        EXPECT_EQ(::write(fd, "piped\r\n", 7), 7);
+        ::close(fd);
+    });
+    std::thread drainer([&] {
+        const int fd = ::open(outPipe.c_str(), O_RDONLY);
+        char buffer[4096];
+        for (ssize_t got; fd >= 0 && (got = ::read(fd, buffer, sizeof buffer)) > 0;)
+            drained.append(buffer, static_cast<std::size_t>(got));
+        ::close(fd);
+    });
+    const auto outcome = runCli({ "merge", first, inPipe, last, "-o", outPipe });
+    // Should the run not have opened a pipe, an open for both reading and writing lets the thread waiting at it go.
+    for (const auto& pipe : { inPipe, outPipe })
+        ::close(::open(pipe.c_str(), O_RDWR | O_NONBLOCK));
+    feeder.join();
+    drainer.join();
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_TRUE(drained == "a@x\r\n" + big + "piped\r\nz@x") << drained.size() << " bytes";
 }
 
 TEST(CliMerge, FailedChecksExitTwoWithTheWindowsMessage)

@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <filesystem>
 #include <random>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace quillmark::core;
@@ -130,6 +133,80 @@ TEST(MergeEngine, FailuresNameTheFileAndKeepTheOldOutput)
     ASSERT_TRUE(result.error);
     EXPECT_EQ(result.error->path, "/dev/full");
     EXPECT_EQ(result.error->code, std::errc::no_space_on_device);
+}
+
+// Where the kernel will not copy file to file (a pipe on either side, an output opened to append), the copy goes on
+// through memory: every byte arrives, in order, and the steps told add up to them.
+TEST(MergeEngine, CopiesWhereTheKernelRefusesThroughMemory)
+{
+    TempDir dir;
+    const std::string bytes = randomBytes(kMergeBlockSize + 4099);
+    const std::string file = dir.write("input.bin", bytes);
+    enum class End { File, Pipe, Append };
+    struct Row
+    {
+        End from, to;
+        std::size_t step;
+    } table[] = {
+        { End::File, End::Pipe, 4096 },
+        { End::Pipe, End::File, 4096 },
+        { End::Pipe, End::Pipe, kMergeBlockSize },
+        { End::File, End::Append, 4096 },
+        { End::File, End::File, 3 },
+    };
+    for (const auto& row : table) {
+        const std::string context = "from " + std::to_string(int(row.from)) + " to " + std::to_string(int(row.to));
+        const std::string inPipe = dir.file("in.pipe"), outPipe = dir.file("out.pipe");
+        ::unlink(inPipe.c_str());
+        ::unlink(outPipe.c_str());
+        std::thread feeder, drainer;
+        std::string drained;
+        if (row.from == End::Pipe) {
+            ASSERT_EQ(::mkfifo(inPipe.c_str(), 0600), 0);
+            feeder = std::thread([&] {
+                const int fd = ::open(inPipe.c_str(), O_WRONLY);
+                for (std::size_t done = 0; fd >= 0 && done < bytes.size();) {
+                    const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
+                    if (put <= 0)
+                        break;
+                    done += static_cast<std::size_t>(put);
+                }
+                ::close(fd);
+            });
+        }
+        if (row.to == End::Pipe) {
+            ASSERT_EQ(::mkfifo(outPipe.c_str(), 0600), 0);
+            drainer = std::thread([&] {
+                const int fd = ::open(outPipe.c_str(), O_RDONLY);
+                char buffer[8192];
+                for (ssize_t got; fd >= 0 && (got = ::read(fd, buffer, sizeof buffer)) > 0;)
+                    drained.append(buffer, static_cast<std::size_t>(got));
+                ::close(fd);
+            });
+        }
+        const std::string outFile = dir.write("out.bin", row.to == End::Append ? "head" : "");
+        const int out = row.to == End::Pipe
+            ? ::open(outPipe.c_str(), O_WRONLY)
+            : ::open(outFile.c_str(), O_WRONLY | (row.to == End::Append ? O_APPEND : O_TRUNC));
+        ASSERT_GE(out, 0) << context;
+        std::size_t told = 0;
+        {
+            InputFile input(row.from == End::Pipe ? inPipe : file);
+            std::vector<char> block(row.step);
+            EXPECT_NO_THROW(copyToDescriptor(input, out, "out", block, [&](std::size_t n) {
+                EXPECT_LE(n, row.step) << context;
+                told += n;
+            })) << context;
+        }
+        ::close(out);
+        if (feeder.joinable())
+            feeder.join();
+        if (drainer.joinable())
+            drainer.join();
+        EXPECT_EQ(told, bytes.size()) << context;
+        const std::string written = row.to == End::Pipe ? drained : readFile(outFile);
+        EXPECT_TRUE(written == (row.to == End::Append ? "head" + bytes : bytes)) << context;
+    }
 }
 
 TEST(MergeCheck, MessagesInOrder)

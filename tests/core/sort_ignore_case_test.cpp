@@ -50,6 +50,22 @@ TEST(SortIgnoringCase, KeepsTheFirstSpellingInKeyOrder)
         EXPECT_EQ(entry.path().filename().string().find(".quillmark"), std::string::npos) << entry.path();
 }
 
+// The duplicates file in the order of the lowered text and, within a group, of the input; alike whether the lines
+// are sorted in memory or through runs on disk, where the groups span several runs.
+TEST(SortIgnoringCase, DuplicatesComeByLoweredTextThenInputOrder)
+{
+    const std::string input = "b@x\r\nB@x\r\nA@x\r\nc@x\r\na@x\r\nb@X\r\nb@x\r\nA@X\r\n";
+    for (const std::size_t memory : { std::size_t(0), std::size_t(40) }) {
+        TempDir dir;
+        const SortResult result = sortIgnoringCase(dir, input, memory);
+        ASSERT_FALSE(result.error) << result.error->message();
+        EXPECT_EQ(readFile(dir.file("sorted.txt")), "A@x\r\nb@x\r\nc@x\r\n") << memory;
+        EXPECT_EQ(readFile(dir.file("duplist.tmp")), "a@x\r\nA@X\r\nB@x\r\nb@X\r\nb@x\r\n") << memory;
+        EXPECT_EQ(result.written, 3);
+        EXPECT_EQ(result.duplicates, 5);
+    }
+}
+
 // Random lines over letters of both cases and the bytes 0 and 1 (which the stages' tags escape), sorted in
 // memory and through runs spilled to disk, against the model.
 TEST(SortIgnoringCase, MatchesThePlainModel)

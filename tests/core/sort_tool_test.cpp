@@ -133,6 +133,48 @@ TEST(SortTool, MergesInputsByteForByteThenSorts)
     EXPECT_EQ(readFile(first), "b@x\r\na@x\r\nc@x");
 }
 
+// The command line's single list is sorted where it lies: the work file is still made (and locked) but stays empty,
+// the input keeps its bytes, and output and duplicates are those of a sort through the work file. Several lists are
+// still joined first.
+TEST(SortTool, SingleInputSortsWithoutTheWorkFileCopy)
+{
+    TempDir dir;
+    const std::string list = "\xEF\xBB\xBF"
+                             "b@x\r\nA@x\ra@x\n\r\nB@X\r\nb@x\r\nc@x";
+    const std::string input = dir.write("list.txt", list);
+    for (const bool ignoreCase : { false, true }) {
+        std::string expected[2]; // output and duplicates through the work file
+        for (const bool direct : { false, true }) {
+            dir.write("merglist.tmp", std::string(300, 'z'));
+            WorkFileSortParams params { { input }, sortWorkFiles(dir.file("sorted.txt"), "/"), 0, 0 };
+            params.ignoreCase = ignoreCase;
+            params.readSingleInputDirectly = direct;
+            PhaseRecorder progress;
+            const SortResult result = runSort(params, progress);
+            ASSERT_FALSE(result.error) << result.error->message();
+            const std::string name
+                = std::string(ignoreCase ? "ignoring case" : "by bytes") + (direct ? ", direct" : "");
+            EXPECT_EQ(readFile(dir.file("merglist.tmp")), direct ? "" : list) << name;
+            EXPECT_EQ(readFile(input), list) << name;
+            EXPECT_EQ(progress.phases, std::vector<int> { 1 }) << name;
+            if (!direct) {
+                expected[0] = readFile(dir.file("sorted.txt"));
+                expected[1] = readFile(dir.file("duplist.tmp"));
+                continue;
+            }
+            EXPECT_EQ(readFile(dir.file("sorted.txt")), expected[0]) << name;
+            EXPECT_EQ(readFile(dir.file("duplist.tmp")), expected[1]) << name;
+        }
+        EXPECT_EQ(expected[0], ignoreCase ? "A@x\r\nb@x\r\nc@x\r\n" : "A@x\r\nB@X\r\na@x\r\nb@x\r\nc@x\r\n");
+    }
+
+    // Two lists are joined in the work file even when the caller would read a single one directly.
+    WorkFileSortParams joined { { input, input }, sortWorkFiles(dir.file("sorted.txt"), "/"), 0, 0 };
+    joined.readSingleInputDirectly = true;
+    ASSERT_FALSE(runSort(joined).error);
+    EXPECT_EQ(readFile(dir.file("merglist.tmp")), list + list);
+}
+
 TEST(SortTool, FailuresStopTheRunAndNameTheFile)
 {
     TempDir dir;
