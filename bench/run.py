@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 """Times each Quillmark tool (through quillmark-cli) against the tool a user would pick instead, side by side.
 
-    bench/run.py [--data DIR] [--rounds N] [--only NAME,...] [--markdown FILE] [--addresses N]
+    bench/run.py [--data DIR] [--rounds N] [--only NAME,...] [--without PEER,...] [--markdown FILE] [--addresses N]
 
 Each round runs the Quillmark command and then each of its peers, once each, with hyperfine; the rounds alternate
 them so that all see the same state of the machine, and the ratio is taken against the fastest peer's median. For
@@ -156,6 +156,8 @@ def main():
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--only", default="")
     parser.add_argument("--markdown", default="")
+    parser.add_argument("--without", default="",
+                        help="peers to leave out, by label (e.g. grep: grep -Fxv -f with 10 M patterns takes hours)")
     parser.add_argument("--addresses", type=int, default=10000000,
                         help="addresses in the list of the remove rows (the 10 M list of the other rows stays)")
     args = parser.parse_args()
@@ -166,6 +168,7 @@ def main():
             sys.exit("missing %s: apt-get install hyperfine time" % tool)
     os.makedirs(args.data, exist_ok=True)
     wanted = [name.strip() for name in args.only.split(",") if name.strip()]
+    unwanted_peers = {label.strip() for label in args.without.split(",") if label.strip()}
     rows = []
     for name, command, make in cases(args.data, args.data, args.addresses):
         if wanted and not any(name.startswith(w) for w in wanted):
@@ -174,6 +177,7 @@ def main():
             print("skipping %s: quillmark-cli has no '%s' command" % (name, command), file=sys.stderr)
             continue
         ours, peers, inputs, streaming = make()
+        peers = [peer for peer in peers if peer[0] not in unwanted_peers] or peers
         for folder in ("q", "p"):
             os.makedirs(os.path.join(args.data, folder), exist_ok=True)
         ours_command = " ".join(map(quote, ours))
