@@ -387,30 +387,44 @@ void SubstringIndex::fillFilter(std::size_t begin, std::size_t end)
 
 void SubstringIndex::buildLines(const std::function<void(std::size_t)>& done)
 {
-    // Once seven slots in ten are taken, the remaining lines are left to the suffix array.
+    // Once seven slots in ten are taken, the remaining lines are left to the suffix array. In groups: the slots of
+    // a few lines are asked for before the first of them is put in.
+    constexpr std::size_t kGroup = 16;
     const auto* bytes = reinterpret_cast<const unsigned char*>(m_text.data());
     const std::size_t length = m_text.size();
     const std::size_t most = m_lines.size() * 7 / 10;
     std::size_t taken = 0;
     std::size_t told = 0;
+    std::size_t begins[kGroup];
+    std::size_t ends[kGroup];
+    std::uint64_t hashes[kGroup];
     for (std::size_t begin = 0; begin < length && taken < most;) {
         if (begin - told >= kChunk) {
             told = begin;
             done(begin);
         }
-        std::size_t end = begin;
-        while (end < length && !isLineEnd(bytes[end]))
-            ++end;
-        if (end - begin >= 2 && begin < kLineStartLimit && addLine(begin, end))
-            ++taken;
-        begin = end + 1;
+        std::size_t group = 0;
+        while (group < kGroup && begin < length) {
+            std::size_t end = begin;
+            while (end < length && !isLineEnd(bytes[end]))
+                ++end;
+            if (end - begin >= 2 && begin < kLineStartLimit) {
+                begins[group] = begin;
+                ends[group] = end;
+                hashes[group] = bytesHash(m_text.substr(begin, end - begin));
+                __builtin_prefetch(&m_lines[scaled(hashes[group], m_lines.size())]);
+                ++group;
+            }
+            begin = end + 1;
+        }
+        for (std::size_t i = 0; i < group && taken < most; ++i)
+            taken += addLine(begins[i], ends[i], hashes[i]);
     }
 }
 
-bool SubstringIndex::addLine(std::size_t begin, std::size_t end)
+bool SubstringIndex::addLine(std::size_t begin, std::size_t end, std::uint64_t hash)
 {
     const std::string_view line = m_text.substr(begin, end - begin);
-    const std::uint64_t hash = bytesHash(line);
     const std::size_t slots = m_lines.size();
     std::size_t slot = scaled(hash, slots);
     while (m_lines[slot] != 0 && !lineAt(m_lines[slot], hash, line))
@@ -549,6 +563,15 @@ void SubstringIndex::contains(std::span<const std::string_view> items, std::span
                 __builtin_prefetch(&m_lines[scaled(hashes[i], m_lines.size())]);
             if (!m_filter.empty() && item.size() >= kGram)
                 __builtin_prefetch(&m_filter[scaled(gramHash(item.data()), m_filterBits) >> 6]);
+        }
+        // Then the text of the line each first slot names, when it may be the item.
+        for (std::size_t i = 0; i < count && !m_lines.empty(); ++i) {
+            const std::string_view item = items[base + i];
+            if (item.size() < 2 || item.size() > m_text.size())
+                continue;
+            const std::uint64_t entry = m_lines[scaled(hashes[i], m_lines.size())];
+            if (entry != 0 && (entry ^ (hashes[i] << kLineStartBits)) >> kLineStartBits == 0)
+                __builtin_prefetch(m_text.data() + (entry & kLineStartMask) - 1);
         }
         for (std::size_t i = 0; i < count; ++i) {
             const std::string_view item = items[base + i];

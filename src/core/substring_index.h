@@ -90,8 +90,8 @@ private:
     void fillFilter(std::size_t begin, std::size_t end);
     // Fills the line table; done(bytes) is told how far through the text it has come.
     void buildLines(const std::function<void(std::size_t)>& done);
-    // Puts the line text[begin, end) into its slot; false when an equal line holds it already.
-    bool addLine(std::size_t begin, std::size_t end);
+    // Puts the line text[begin, end), of the given hash, into its slot; false when an equal line holds it already.
+    bool addLine(std::size_t begin, std::size_t end, std::uint64_t hash);
 
     std::string_view m_text;
     bool m_wide = false;
