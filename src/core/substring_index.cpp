@@ -546,50 +546,56 @@ bool SubstringIndex::contains(std::string_view item) const
     return found != 0;
 }
 
+void SubstringIndex::prefetch(std::span<const std::string_view> items, std::uint64_t* hashes) const
+{
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const std::string_view item = items[i];
+        if (item.size() < 2 || item.size() > m_text.size())
+            continue;
+        hashes[i] = bytesHash(item);
+        if (!m_lines.empty())
+            __builtin_prefetch(&m_lines[scaled(hashes[i], m_lines.size())]);
+        if (!m_filter.empty() && item.size() >= kGram)
+            __builtin_prefetch(&m_filter[scaled(gramHash(item.data()), m_filterBits) >> 6]);
+    }
+    if (m_lines.empty())
+        return;
+    // Then the text of the line each first slot names, when it may be the item.
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (items[i].size() < 2 || items[i].size() > m_text.size())
+            continue;
+        const std::uint64_t entry = m_lines[scaled(hashes[i], m_lines.size())];
+        if (entry != 0 && (entry ^ (hashes[i] << kLineStartBits)) >> kLineStartBits == 0)
+            __builtin_prefetch(m_text.data() + (entry & kLineStartMask) - 1);
+    }
+}
+
+bool SubstringIndex::answer(std::string_view item, std::uint64_t hash) const
+{
+    if (item.empty())
+        return true;
+    if (item.size() > m_text.size())
+        return false;
+    if (item.size() == 1)
+        return m_bytePresent[static_cast<unsigned char>(item[0])];
+    if (isWholeLine(item, hash))
+        return true;
+    if (hasLineEnd(item)) // the filter holds no gram across a line end, nor a piece an occurrence
+        return m_pieces.size() == 1 ? searchPieces(item) : m_text.find(item) != std::string_view::npos;
+    return !filterRejects(item) && searchPieces(item);
+}
+
 void SubstringIndex::contains(std::span<const std::string_view> items, std::span<std::uint8_t> found) const
 {
-    // In groups: first every item's line slot and first filter word are asked for, then each item is decided,
-    // by which time most of what it reads has arrived.
+    // In groups: first what every item of the group reads is asked for, then each item is decided, by which time
+    // most of it has arrived.
     constexpr std::size_t kGroup = 16;
     std::uint64_t hashes[kGroup] = {};
     for (std::size_t base = 0; base < items.size(); base += kGroup) {
-        const std::size_t count = std::min(kGroup, items.size() - base);
-        for (std::size_t i = 0; i < count; ++i) {
-            const std::string_view item = items[base + i];
-            if (item.size() < 2 || item.size() > m_text.size())
-                continue;
-            hashes[i] = bytesHash(item);
-            if (!m_lines.empty())
-                __builtin_prefetch(&m_lines[scaled(hashes[i], m_lines.size())]);
-            if (!m_filter.empty() && item.size() >= kGram)
-                __builtin_prefetch(&m_filter[scaled(gramHash(item.data()), m_filterBits) >> 6]);
-        }
-        // Then the text of the line each first slot names, when it may be the item.
-        for (std::size_t i = 0; i < count && !m_lines.empty(); ++i) {
-            const std::string_view item = items[base + i];
-            if (item.size() < 2 || item.size() > m_text.size())
-                continue;
-            const std::uint64_t entry = m_lines[scaled(hashes[i], m_lines.size())];
-            if (entry != 0 && (entry ^ (hashes[i] << kLineStartBits)) >> kLineStartBits == 0)
-                __builtin_prefetch(m_text.data() + (entry & kLineStartMask) - 1);
-        }
-        for (std::size_t i = 0; i < count; ++i) {
-            const std::string_view item = items[base + i];
-            bool occurs;
-            if (item.empty())
-                occurs = true;
-            else if (item.size() > m_text.size())
-                occurs = false;
-            else if (item.size() == 1)
-                occurs = m_bytePresent[static_cast<unsigned char>(item[0])];
-            else if (isWholeLine(item, hashes[i]))
-                occurs = true;
-            else if (hasLineEnd(item)) // the filter holds no gram across a line end, nor a piece an occurrence
-                occurs = m_pieces.size() == 1 ? searchPieces(item) : m_text.find(item) != std::string_view::npos;
-            else
-                occurs = !filterRejects(item) && searchPieces(item);
-            found[base + i] = occurs;
-        }
+        const std::span<const std::string_view> group = items.subspan(base, std::min(kGroup, items.size() - base));
+        prefetch(group, hashes);
+        for (std::size_t i = 0; i < group.size(); ++i)
+            found[base + i] = answer(group[i], hashes[i]);
     }
 }
 
