@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The fast substring search must answer exactly as the plain search for every item against every text, with the
-// suffix array in either form (the wide one is what texts of 2 GiB and more get).
+// suffix array in either form (the wide one is what lines of 2 GiB and more get), and with the text in one piece or
+// cut into several.
 #include "FuzzSupport.h"
 
 #include "core/remove.h"
@@ -16,6 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string text = provider.ConsumeRandomLengthString(4096);
     const core::SubstringIndex index(text);
     const core::SubstringIndex wide(text, core::SubstringIndex::Entries::Wide);
+    // Cut at line ends into up to three pieces sorted on three threads.
+    const core::SubstringIndex pieces(text, core::SubstringIndex::Entries::Fitting, {}, 3);
     fuzz::require(wide.wide() == (text.size() >= 2), "the wide form asked for is the one built");
     while (provider.remaining_bytes() > 0) {
         std::string item;
@@ -33,6 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const bool occurs = core::occursIn(text, item);
         fuzz::require(index.contains(item) == occurs, "fast and plain search agree");
         fuzz::require(wide.contains(item) == occurs, "fast search with the wide suffix array and plain search agree");
+        fuzz::require(pieces.contains(item) == occurs, "fast search in pieces and plain search agree");
     }
     return 0;
 }

@@ -2,6 +2,7 @@
 #include "core/item_set.h"
 #include "core/hash.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -133,17 +134,53 @@ void ItemSet::index()
 
 bool ItemSet::contains(std::string_view item) const
 {
-    if (m_slots.empty() || item.empty())
+    if (m_slots.empty())
         return false;
     const std::uint64_t hash = bytesHash(item);
+    return containsFrom(item, hash, scaled(hash, m_slots.size()));
+}
+
+bool ItemSet::containsFrom(std::string_view item, std::uint64_t hash, std::size_t first) const
+{
+    if (item.empty())
+        return false;
     const std::uint64_t tag = hash >> kOffsetBits << kOffsetBits;
     const std::size_t slots = m_slots.size();
-    for (std::size_t slot = scaled(hash, slots);; slot = slot + 1 == slots ? 0 : slot + 1) {
+    for (std::size_t slot = first;; slot = slot + 1 == slots ? 0 : slot + 1) {
         const std::uint64_t entry = m_slots[slot];
         if (entry == 0)
             return false;
         if ((entry & ~kOffsetMask) == tag && itemAt((entry & kOffsetMask) - 1) == item)
             return true;
+    }
+}
+
+void ItemSet::contains(std::span<const std::string_view> items, std::span<std::uint8_t> found) const
+{
+    // In groups: every item's slot is asked for, then the stored item its slot names, then each item is decided.
+    constexpr std::size_t kGroup = 16;
+    std::uint64_t hashes[kGroup] = {};
+    std::size_t slots[kGroup] = {};
+    const std::size_t count = m_slots.size();
+    for (std::size_t base = 0; base < items.size(); base += kGroup) {
+        const std::size_t group = std::min(kGroup, items.size() - base);
+        if (count == 0) {
+            for (std::size_t i = 0; i < group; ++i)
+                found[base + i] = false;
+            continue;
+        }
+        for (std::size_t i = 0; i < group; ++i) {
+            hashes[i] = bytesHash(items[base + i]);
+            slots[i] = scaled(hashes[i], count);
+            __builtin_prefetch(&m_slots[slots[i]]);
+        }
+        for (std::size_t i = 0; i < group; ++i) {
+            const std::uint64_t entry = m_slots[slots[i]];
+            if (entry != 0 && (entry & ~kOffsetMask) == (hashes[i] >> kOffsetBits << kOffsetBits))
+                __builtin_prefetch(m_bytes.data() + (entry & kOffsetMask) - 1);
+        }
+        for (std::size_t i = 0; i < group; ++i)
+            found[base + i] = containsFrom(items[base + i], hashes[i], slots[i]);
     }
 }
 

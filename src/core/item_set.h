@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,8 @@ public:
     void index();
 
     bool contains(std::string_view item) const;
+    // found[i] = contains(items[i]) for each item, with the memory reads of several items overlapped.
+    void contains(std::span<const std::string_view> items, std::span<std::uint8_t> found) const;
     // Distinct items, once indexed.
     std::size_t size() const { return m_distinct; }
     // The bytes the set holds.
@@ -45,6 +48,8 @@ public:
 
 private:
     std::string_view itemAt(std::size_t offset) const;
+    // contains(item), its hash and first slot already known.
+    bool containsFrom(std::string_view item, std::uint64_t hash, std::size_t first) const;
     // Inserts the item stored at offset; false when an equal item is there already.
     bool insert(std::size_t offset, std::string_view item, std::uint64_t hash);
 

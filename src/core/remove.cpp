@@ -10,6 +10,7 @@
 #include <deque>
 #include <future>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace quillmark::core {
@@ -82,12 +83,46 @@ std::string readRemoveList(const std::string& path, const RunContext& context)
 }
 constexpr std::size_t kBatchesInFlight = 4;
 
-// Decides one item against the remove list. scratch is the caller's room for a folded copy of the item.
+// Decides items against the remove list, several at a time so that their memory reads overlap.
 class Matcher
 {
 public:
     virtual ~Matcher() = default;
-    virtual bool matches(std::string_view item, std::string& scratch) const = 0;
+    // found[i] = whether items[i] is to go, for each item.
+    virtual void matches(std::span<const std::string_view> items, std::span<std::uint8_t> found) const = 0;
+};
+
+// The items of a batch folded to lower case, when case is ignored, or as they are.
+class FoldedItems
+{
+public:
+    FoldedItems(std::span<const std::string_view> items, bool fold)
+    {
+        if (!fold) {
+            m_items = items;
+            return;
+        }
+        std::size_t bytes = 0;
+        for (const std::string_view item : items)
+            bytes += item.size();
+        m_bytes.resize(bytes);
+        m_views.reserve(items.size());
+        std::size_t at = 0;
+        for (const std::string_view item : items) {
+            char* out = m_bytes.data() + at;
+            for (std::size_t i = 0; i < item.size(); ++i)
+                out[i] = foldAscii(item[i]);
+            m_views.emplace_back(out, item.size());
+            at += item.size();
+        }
+        m_items = m_views;
+    }
+    std::span<const std::string_view> items() const { return m_items; }
+
+private:
+    std::string m_bytes;
+    std::vector<std::string_view> m_views;
+    std::span<const std::string_view> m_items;
 };
 
 // The designed rule: the item occurs in the remove text (folded, when case is ignored, like the text was).
@@ -103,9 +138,10 @@ public:
         m_index = std::make_unique<SubstringIndex>(m_text, SubstringIndex::Entries::Fitting,
             [&context](double built) { context.percent(kReadingShare + (100.0 - kReadingShare) * built); });
     }
-    bool matches(std::string_view item, std::string& scratch) const override
+    void matches(std::span<const std::string_view> items, std::span<std::uint8_t> found) const override
     {
-        return m_index->contains(m_ignoreCase ? foldAscii(item, scratch) : item);
+        const FoldedItems folded(items, m_ignoreCase);
+        m_index->contains(folded.items(), found);
     }
 
 private:
@@ -125,13 +161,31 @@ public:
         , m_digest(digest)
     {
     }
-    bool matches(std::string_view item, std::string& scratch) const override
+    void matches(std::span<const std::string_view> items, std::span<std::uint8_t> found) const override
     {
-        if (m_digest) {
-            thread_local std::string digestText;
-            return m_set.contains(hexDigest(*m_digest, normalizedAddress(item, scratch), digestText));
+        if (!m_digest) {
+            const FoldedItems folded(items, m_ignoreCase);
+            m_set.contains(folded.items(), found);
+            return;
         }
-        return m_set.contains(m_ignoreCase ? foldAscii(item, scratch) : item);
+        // Each item's digest, as text, then the set asked for all of them.
+        std::string digests;
+        std::vector<std::size_t> ends;
+        ends.reserve(items.size());
+        std::string scratch;
+        std::string digestText;
+        for (const std::string_view item : items) {
+            digests += item.empty() ? std::string_view()
+                                    : hexDigest(*m_digest, normalizedAddress(item, scratch), digestText);
+            ends.push_back(digests.size());
+        }
+        std::vector<std::string_view> views;
+        views.reserve(items.size());
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            const std::size_t begin = i == 0 ? 0 : ends[i - 1];
+            views.emplace_back(digests.data() + begin, ends[i] - begin);
+        }
+        m_set.contains(views, found);
     }
 
 private:
@@ -237,7 +291,10 @@ public:
         if (item.size() > m_params.batchBytes) {
             // A long item is decided here, once everything before it is written, and never copied.
             drainAll();
-            handle(item, !item.empty() && m_matcher.matches(item, m_scratch), position);
+            std::uint8_t found = 0;
+            if (!item.empty())
+                m_matcher.matches(std::span(&item, 1), std::span(&found, 1));
+            handle(item, found != 0, position);
             return;
         }
         if (m_batch->bytes.size() + item.size() > m_params.batchBytes)
@@ -285,12 +342,13 @@ private:
 
     void decide(Batch& batch) const
     {
-        batch.removed.resize(batch.ends.size());
-        std::string scratch;
-        for (std::size_t i = 0; i < batch.ends.size(); ++i) {
-            const std::string_view item = batch.item(i);
-            batch.removed[i] = !item.empty() && m_matcher.matches(item, scratch);
-        }
+        std::vector<std::string_view> items(batch.ends.size());
+        for (std::size_t i = 0; i < items.size(); ++i)
+            items[i] = batch.item(i);
+        batch.removed.resize(items.size());
+        m_matcher.matches(items, batch.removed);
+        for (std::size_t i = 0; i < items.size(); ++i)
+            batch.removed[i] = batch.removed[i] != 0 && !items[i].empty();
     }
 
     void drainOne()
@@ -313,7 +371,6 @@ private:
     const RunContext& m_context;
     const Matcher& m_matcher;
     RemoveResult& m_result;
-    std::string m_scratch;
     double m_length = 0;
     std::int64_t m_step = 0;
     OutputFile m_output;

@@ -6,10 +6,16 @@
 #include <divsufsort64.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <limits>
+#include <mutex>
 #include <new>
+#include <thread>
+#include <utility>
 
 namespace quillmark::core {
 
@@ -54,6 +60,23 @@ constexpr unsigned kLineStartBits = 40;
 constexpr std::uint64_t kLineStartMask = (std::uint64_t(1) << kLineStartBits) - 1;
 constexpr std::size_t kLineStartLimit = kLineStartMask - 1; // lines starting later are left to the suffix array
 
+// The longest piece whose suffix array has 4-byte entries.
+constexpr std::size_t kNarrowLimit = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max() - 1);
+// When the index chooses, a shorter text is one piece built on the calling thread, and a longer one is cut for
+// at most this many threads (each piece costs a search of its own for an item that gets that far).
+constexpr std::size_t kAutoSplitBytes = std::size_t(4) << 20;
+constexpr unsigned kMostAutoPieces = 4;
+// The filter is filled in chunks of this many text bytes, and progress is told about as often.
+constexpr std::size_t kChunk = std::size_t(1) << 20;
+// The share of the build's work given to sorting a byte, against one for filling the filter and one for the line
+// table: the suffix sort takes most of the time.
+constexpr std::size_t kSortWeight = 16;
+
+inline bool isLineEnd(unsigned char c)
+{
+    return c == '\r' || c == '\n';
+}
+
 inline std::size_t bucketOf(const unsigned char* text, std::size_t length, std::size_t at)
 {
     return static_cast<std::size_t>(text[at]) * 257 + (at + 1 < length ? text[at + 1] + 1u : 0u);
@@ -69,47 +92,258 @@ template <typename Count> std::unique_ptr<Count[]> bucketStarts(const unsigned c
         starts[k] += starts[k - 1];
     return starts;
 }
-} // namespace
 
-namespace {
-// The share of the build each stage ends at, as measured on a list of a million addresses (33 MB): the suffix sort
-// takes about two thirds of the time and reports nothing while it runs; the filter and the line table report as
-// they go.
-constexpr double kSortedShare = 0.65;
-constexpr double kBucketsShare = 0.66;
-constexpr double kFilterShare = 0.94;
-constexpr std::size_t kReportBytes = std::size_t(1) << 22;
+// What one pass over the text learns before the build.
+struct TextCount
+{
+    std::size_t lines = 0; // lines of two bytes or more
+    std::size_t grams = 0; // 16-byte substrings within a line
+};
+
+TextCount countText(const unsigned char* bytes, std::size_t length, bool (&present)[256])
+{
+    TextCount count;
+    auto endLine = [&count](std::size_t run) {
+        count.lines += run >= 2;
+        count.grams += run >= kGram ? run - kGram + 1 : 0;
+    };
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < length; ++i) {
+        present[bytes[i]] = true;
+        if (isLineEnd(bytes[i])) {
+            endLine(run);
+            run = 0;
+        } else {
+            ++run;
+        }
+    }
+    endLine(run);
+    return count;
+}
+
+// The text cut into `count` runs of whole lines of about equal length, each cut just after a line end; fewer
+// when the line ends do not allow as many. Each run as its start and length.
+std::vector<std::pair<std::size_t, std::size_t>> cutAtLineEnds(
+    const unsigned char* bytes, std::size_t length, std::size_t count)
+{
+    std::vector<std::pair<std::size_t, std::size_t>> runs;
+    std::size_t begin = 0;
+    for (std::size_t k = 1; k < count; ++k) {
+        std::size_t cut = std::max(begin, static_cast<std::size_t>(static_cast<unsigned __int128>(length) * k / count));
+        while (cut < length && !isLineEnd(bytes[cut]))
+            ++cut;
+        if (cut + 1 >= length)
+            break;
+        ++cut;
+        if (cut > begin) {
+            runs.emplace_back(begin, cut - begin);
+            begin = cut;
+        }
+    }
+    runs.emplace_back(begin, length - begin);
+    return runs;
+}
 
 void report(const std::function<void(double)>& progress, double fraction)
 {
     if (progress)
         progress(fraction);
 }
+
+bool hasLineEnd(std::string_view item)
+{
+    return std::memchr(item.data(), '\n', item.size()) != nullptr
+        || std::memchr(item.data(), '\r', item.size()) != nullptr;
+}
 } // namespace
 
-SubstringIndex::SubstringIndex(std::string_view text, Entries entries, const std::function<void(double)>& progress)
+// The build's work as tasks taken in turn by the threads: each piece's sort (longest first), the line table, then
+// the filter's chunks. Progress and the stop are handled on the calling thread, one report for each step done.
+class SubstringIndex::Build
+{
+public:
+    Build(SubstringIndex& index, bool wide, const std::function<void(double)>& progress)
+        : m_index(index)
+        , m_wide(wide)
+        , m_progress(progress)
+        , m_tasks(
+              index.m_pieces.size() + 1 + (index.m_filter.empty() ? 0 : (index.m_text.size() + kChunk - 1) / kChunk))
+        , m_totalWork(static_cast<double>(index.m_text.size()) * (kSortWeight + 2))
+    {
+    }
+
+    void run(unsigned threads)
+    {
+        if (threads <= 1) {
+            // On this thread alone: each step is told as soon as it is done.
+            for (std::size_t task = 0; task < m_tasks; ++task) {
+                runTask(task);
+                reportSteps();
+            }
+            return;
+        }
+        std::vector<std::jthread> workers; // joined on the way out, whichever way that is
+        try {
+            for (unsigned t = 0; t < threads && t < m_tasks; ++t)
+                workers.emplace_back([this] { work(); });
+            std::unique_lock lock(m_mutex);
+            while (m_finished < m_tasks && !m_error) {
+                m_changed.wait(lock, [this] { return m_steps != m_reported || m_finished == m_tasks || m_error; });
+                lock.unlock();
+                reportSteps();
+                lock.lock();
+            }
+            if (m_error)
+                std::rethrow_exception(m_error);
+        } catch (...) {
+            m_stopped = true; // no new task is taken; the ones under way finish before the threads are joined
+            throw;
+        }
+        reportSteps();
+    }
+
+private:
+    void work()
+    {
+        for (;;) {
+            const std::size_t task = m_next.fetch_add(1);
+            if (task >= m_tasks || m_stopped)
+                return;
+            try {
+                runTask(task);
+            } catch (...) {
+                m_stopped = true;
+                const std::lock_guard lock(m_mutex);
+                if (!m_error)
+                    m_error = std::current_exception();
+                m_changed.notify_all();
+                return;
+            }
+            const std::lock_guard lock(m_mutex);
+            ++m_finished;
+            m_changed.notify_all();
+        }
+    }
+
+    void runTask(std::size_t task)
+    {
+        const std::size_t pieces = m_index.m_pieces.size();
+        if (task < pieces) {
+            Piece& piece = m_index.m_pieces[task];
+            m_index.sortPiece(piece, m_wide);
+            step(piece.length * kSortWeight);
+        } else if (task == pieces) {
+            std::size_t told = 0;
+            m_index.buildLines([this, &told](std::size_t done) {
+                step(done - told);
+                told = done;
+            });
+            step(m_index.m_text.size() - told);
+        } else {
+            const std::size_t begin = (task - pieces - 1) * kChunk;
+            const std::size_t end = std::min(begin + kChunk, m_index.m_text.size());
+            m_index.fillFilter(begin, end);
+            step(end - begin);
+        }
+    }
+
+    void step(std::size_t work)
+    {
+        m_doneWork += work;
+        const std::lock_guard lock(m_mutex);
+        ++m_steps;
+        m_changed.notify_all();
+    }
+
+    // One report for each step done since the last; called on the building thread.
+    void reportSteps()
+    {
+        for (;;) {
+            {
+                const std::lock_guard lock(m_mutex);
+                if (m_reported == m_steps)
+                    return;
+                ++m_reported;
+            }
+            report(m_progress, std::min(1.0, static_cast<double>(m_doneWork.load()) / m_totalWork));
+        }
+    }
+
+    SubstringIndex& m_index;
+    const bool m_wide;
+    const std::function<void(double)>& m_progress;
+    const std::size_t m_tasks;
+    const double m_totalWork;
+    std::atomic<std::size_t> m_next { 0 };
+    std::atomic<std::size_t> m_doneWork { 0 };
+    std::atomic<bool> m_stopped { false };
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::size_t m_finished = 0; // guarded by m_mutex, like the three below
+    std::size_t m_steps = 0;
+    std::size_t m_reported = 0;
+    std::exception_ptr m_error;
+};
+
+SubstringIndex::SubstringIndex(
+    std::string_view text, Entries entries, const std::function<void(double)>& progress, unsigned threads)
     : m_text(text)
 {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t length = text.size();
+    const TextCount count = countText(bytes, length, m_bytePresent);
     if (length < 2) {
         // One byte or none: the byte table answers everything.
-        if (length == 1)
-            m_bytePresent[bytes[0]] = true;
         report(progress, 1.0);
         return;
     }
 
-    m_wide
-        = entries == Entries::Wide || length > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max() - 1);
-    if (m_wide) {
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const bool split = threads != 0 || length >= kAutoSplitBytes;
+    std::size_t pieces = threads != 0 ? threads : split ? std::min(cores, kMostAutoPieces) : 1;
+    // Pieces short enough for 4-byte entries, as far as the line ends allow.
+    pieces = std::max(pieces, (length + kNarrowLimit - 1) / kNarrowLimit);
+    for (const auto& [begin, size] : cutAtLineEnds(bytes, length, pieces)) {
+        m_pieces.emplace_back();
+        m_pieces.back().begin = begin;
+        m_pieces.back().length = size;
+        m_wide = m_wide || (size >= 2 && (entries == Entries::Wide || size > kNarrowLimit));
+    }
+    // The longest pieces first, so that the threads finish together.
+    std::stable_sort(
+        m_pieces.begin(), m_pieces.end(), [](const Piece& a, const Piece& b) { return a.length > b.length; });
+
+    if (count.grams > 0) {
+        // Eight bits a gram and one bit a gram: about one bit in eight is set, so an absent gram is seldom
+        // mistaken for a present one.
+        m_filter.assign((count.grams * 8 + 63) / 64, 0);
+        m_filterBits = m_filter.size() * 64;
+    }
+    // The lines of two bytes or more, for the common case of an address that stands alone on a line of the text,
+    // at a load of at most seven tenths; but no more slots than fit in one byte a text byte.
+    const std::size_t slots = std::min(count.lines + count.lines * 3 / 7 + 1, length / sizeof(std::uint64_t));
+    if (slots >= 2)
+        m_lines.assign(slots, 0);
+
+    Build build(*this, entries == Entries::Wide, progress);
+    build.run(threads != 0 ? threads : split ? cores : 1);
+    report(progress, 1.0);
+}
+
+void SubstringIndex::sortPiece(Piece& piece, bool wide)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(m_text.data()) + piece.begin;
+    const std::size_t length = piece.length;
+    if (length < 2)
+        return; // no item of two bytes or more occurs in it
+    if (wide || length > kNarrowLimit) {
         // Sorted with 8-byte entries, then packed in place to 5 and the rest handed back.
         if (length >= (std::size_t(1) << (8 * kWideEntry)))
             throw std::bad_alloc(); // a terabyte of text: no machine holds its suffixes
         auto* sorted = static_cast<unsigned char*>(std::malloc(length * sizeof(saidx64_t)));
         if (sorted == nullptr)
             throw std::bad_alloc();
-        m_suffixes40.reset(sorted);
+        piece.suffixes40.reset(sorted);
         if (divsufsort64(bytes, reinterpret_cast<saidx64_t*>(sorted), static_cast<saidx64_t>(length)) != 0)
             throw std::bad_alloc(); // its only failure is memory it could not have
         for (std::size_t i = 0; i < length; ++i) {
@@ -120,106 +354,77 @@ SubstringIndex::SubstringIndex(std::string_view text, Entries entries, const std
                 sorted[i * kWideEntry + k] = static_cast<unsigned char>(static_cast<std::uint64_t>(value) >> (8 * k));
         }
         if (void* packed = std::realloc(sorted, length * kWideEntry)) {
-            m_suffixes40.release();
-            m_suffixes40.reset(static_cast<unsigned char*>(packed));
+            (void)piece.suffixes40.release();
+            piece.suffixes40.reset(static_cast<unsigned char*>(packed));
         }
+        piece.bucketStart64 = bucketStarts<std::uint64_t>(bytes, length);
     } else {
-        m_suffixes32.reset(new std::int32_t[length]);
-        if (divsufsort(bytes, m_suffixes32.get(), static_cast<saidx_t>(length)) != 0)
+        piece.suffixes32.reset(new std::int32_t[length]);
+        if (divsufsort(bytes, piece.suffixes32.get(), static_cast<saidx_t>(length)) != 0)
             throw std::bad_alloc();
-    }
-
-    report(progress, kSortedShare);
-
-    for (std::size_t i = 0; i < length; ++i)
-        m_bytePresent[bytes[i]] = true;
-    if (m_wide)
-        m_bucketStart64 = bucketStarts<std::uint64_t>(bytes, length);
-    else
-        m_bucketStart32 = bucketStarts<std::uint32_t>(bytes, length);
-    report(progress, kBucketsShare);
-
-    buildFilter(progress);
-    report(progress, kFilterShare);
-    buildLines(progress);
-    report(progress, 1.0);
-}
-
-void SubstringIndex::buildFilter(const std::function<void(double)>& progress)
-{
-    const std::size_t length = m_text.size();
-    if (length < kGram)
-        return;
-    // Eight bits a text byte and one bit a piece: about one bit in eight is set, so an absent piece is seldom
-    // mistaken for a present one.
-    m_filter.assign((length * 8 + 63) / 64, 0);
-    m_filterBits = m_filter.size() * 64;
-    for (std::size_t i = 0; i + kGram <= length; ++i) {
-        const std::uint64_t bit = scaled(gramHash(m_text.data() + i), m_filterBits);
-        m_filter[bit >> 6] |= std::uint64_t(1) << (bit & 63);
-        if (i % kReportBytes == kReportBytes - 1)
-            report(progress,
-                kBucketsShare + (kFilterShare - kBucketsShare) * static_cast<double>(i) / static_cast<double>(length));
+        piece.bucketStart32 = bucketStarts<std::uint32_t>(bytes, length);
     }
 }
 
-namespace {
-
-bool isLineEnd(unsigned char c)
+void SubstringIndex::fillFilter(std::size_t begin, std::size_t end)
 {
-    return c == '\r' || c == '\n';
-}
-
-// The lines of two bytes or more in text.
-std::size_t countLines(std::string_view text)
-{
-    std::size_t lines = 0;
-    std::size_t run = 0;
-    for (const char c : text) {
-        if (isLineEnd(static_cast<unsigned char>(c))) {
-            lines += run >= 2;
-            run = 0;
-        } else {
-            ++run;
-        }
-    }
-    return lines + (run >= 2);
-}
-
-} // namespace
-
-void SubstringIndex::buildLines(const std::function<void(double)>& progress)
-{
-    // The lines of two bytes or more, for the common case of an address that stands alone on a line of the text
-    // (an empty item or one of one byte never gets here). Two slots a line, but no more slots than fit in one byte
-    // a text byte; once half the slots are taken, the remaining lines are left to the suffix array.
     const auto* bytes = reinterpret_cast<const unsigned char*>(m_text.data());
     const std::size_t length = m_text.size();
-    const std::size_t slots = std::min(countLines(m_text) * 2, length / sizeof(std::uint64_t));
-    if (slots < 2)
-        return;
-    m_lines.assign(slots, 0);
-    std::size_t taken = 0;
-    std::size_t reported = 0;
-    for (std::size_t begin = 0; begin < length && (taken + 1) * 2 <= slots;) {
-        if (begin - reported >= kReportBytes) {
-            reported = begin;
-            report(progress,
-                kFilterShare + (1.0 - kFilterShare) * static_cast<double>(begin) / static_cast<double>(length));
+    for (std::size_t at = begin; at < end;) {
+        std::size_t lineEnd = at;
+        while (lineEnd < length && !isLineEnd(bytes[lineEnd]))
+            ++lineEnd;
+        // The grams that start here and end within the line.
+        const std::size_t last = lineEnd >= kGram - 1 ? std::min(end, lineEnd - (kGram - 1)) : 0;
+        for (; at < last; ++at) {
+            const std::uint64_t bit = scaled(gramHash(m_text.data() + at), m_filterBits);
+            std::atomic_ref<std::uint64_t>(m_filter[bit >> 6])
+                .fetch_or(std::uint64_t(1) << (bit & 63), std::memory_order_relaxed);
         }
-        std::size_t end = begin;
-        while (end < length && !isLineEnd(bytes[end]))
-            ++end;
-        if (end - begin >= 2 && begin < kLineStartLimit && addLine(begin, end))
-            ++taken;
-        begin = end + 1;
+        at = std::max(at, lineEnd + 1);
     }
 }
 
-bool SubstringIndex::addLine(std::size_t begin, std::size_t end)
+void SubstringIndex::buildLines(const std::function<void(std::size_t)>& done)
+{
+    // Once seven slots in ten are taken, the remaining lines are left to the suffix array. In groups: the slots of
+    // a few lines are asked for before the first of them is put in.
+    constexpr std::size_t kGroup = 16;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(m_text.data());
+    const std::size_t length = m_text.size();
+    const std::size_t most = m_lines.size() * 7 / 10;
+    std::size_t taken = 0;
+    std::size_t told = 0;
+    std::size_t begins[kGroup];
+    std::size_t ends[kGroup];
+    std::uint64_t hashes[kGroup];
+    for (std::size_t begin = 0; begin < length && taken < most;) {
+        if (begin - told >= kChunk) {
+            told = begin;
+            done(begin);
+        }
+        std::size_t group = 0;
+        while (group < kGroup && begin < length) {
+            std::size_t end = begin;
+            while (end < length && !isLineEnd(bytes[end]))
+                ++end;
+            if (end - begin >= 2 && begin < kLineStartLimit) {
+                begins[group] = begin;
+                ends[group] = end;
+                hashes[group] = bytesHash(m_text.substr(begin, end - begin));
+                __builtin_prefetch(&m_lines[scaled(hashes[group], m_lines.size())]);
+                ++group;
+            }
+            begin = end + 1;
+        }
+        for (std::size_t i = 0; i < group && taken < most; ++i)
+            taken += addLine(begins[i], ends[i], hashes[i]);
+    }
+}
+
+bool SubstringIndex::addLine(std::size_t begin, std::size_t end, std::uint64_t hash)
 {
     const std::string_view line = m_text.substr(begin, end - begin);
-    const std::uint64_t hash = bytesHash(line);
     const std::size_t slots = m_lines.size();
     std::size_t slot = scaled(hash, slots);
     while (m_lines[slot] != 0 && !lineAt(m_lines[slot], hash, line))
@@ -234,10 +439,15 @@ SubstringIndex::~SubstringIndex() = default;
 
 std::size_t SubstringIndex::memoryBytes() const
 {
-    const std::size_t entry = m_suffixes40 ? kWideEntry : m_suffixes32 ? sizeof(std::int32_t) : 0;
-    const std::size_t count = m_bucketStart64 ? sizeof(std::uint64_t) : m_bucketStart32 ? sizeof(std::uint32_t) : 0;
-    return entry * m_text.size() + count * (kBuckets + 1) + m_filter.capacity() * sizeof(std::uint64_t)
-        + m_lines.capacity() * sizeof(std::uint64_t);
+    std::size_t bytes = m_filter.capacity() * sizeof(std::uint64_t) + m_lines.capacity() * sizeof(std::uint64_t)
+        + m_pieces.capacity() * sizeof(Piece);
+    for (const Piece& piece : m_pieces) {
+        if (piece.suffixes40)
+            bytes += kWideEntry * piece.length + sizeof(std::uint64_t) * (kBuckets + 1);
+        else if (piece.suffixes32)
+            bytes += sizeof(std::int32_t) * piece.length + sizeof(std::uint32_t) * (kBuckets + 1);
+    }
+    return bytes;
 }
 
 bool SubstringIndex::lineAt(std::uint64_t entry, std::uint64_t hash, std::string_view item) const
@@ -249,11 +459,10 @@ bool SubstringIndex::lineAt(std::uint64_t entry, std::uint64_t hash, std::string
     return item.size() <= m_text.size() - start && std::memcmp(m_text.data() + start, item.data(), item.size()) == 0;
 }
 
-bool SubstringIndex::isWholeLine(std::string_view item) const
+bool SubstringIndex::isWholeLine(std::string_view item, std::uint64_t hash) const
 {
     if (m_lines.empty())
         return false;
-    const std::uint64_t hash = bytesHash(item);
     const std::size_t slots = m_lines.size();
     for (std::size_t slot = scaled(hash, slots);; slot = slot + 1 == slots ? 0 : slot + 1) {
         const std::uint64_t entry = m_lines[slot];
@@ -282,10 +491,11 @@ bool SubstringIndex::filterRejects(std::string_view item) const
 }
 
 template <typename Suffixes, typename Count>
-bool SubstringIndex::searchSuffixes(const Suffixes& suffixes, const Count* bucketStart, std::string_view item) const
+bool SubstringIndex::searchSuffixes(
+    const Piece& piece, const Suffixes& suffixes, const Count* bucketStart, std::string_view item) const
 {
-    const auto* text = reinterpret_cast<const unsigned char*>(m_text.data());
-    const std::size_t length = m_text.size();
+    const auto* text = reinterpret_cast<const unsigned char*>(m_text.data()) + piece.begin;
+    const std::size_t length = piece.length;
     const auto* pattern = reinterpret_cast<const unsigned char*>(item.data());
     const std::size_t bucket = static_cast<std::size_t>(pattern[0]) * 257 + pattern[1] + 1u;
     std::size_t low = bucketStart[bucket];
@@ -314,7 +524,53 @@ bool SubstringIndex::searchSuffixes(const Suffixes& suffixes, const Count* bucke
     return length - start >= restLength && std::memcmp(text + start, rest, restLength) == 0;
 }
 
+bool SubstringIndex::searchPieces(std::string_view item) const
+{
+    for (const Piece& piece : m_pieces) {
+        if (piece.length < item.size() || piece.length < 2)
+            continue;
+        const bool found = piece.suffixes40
+            ? searchSuffixes(piece, WideSuffixes { piece.suffixes40.get() }, piece.bucketStart64.get(), item)
+            : searchSuffixes(piece, NarrowSuffixes { piece.suffixes32.get() }, piece.bucketStart32.get(), item);
+        if (found)
+            return true;
+    }
+    return false;
+}
+
 bool SubstringIndex::contains(std::string_view item) const
+{
+    const std::string_view one[] = { item };
+    std::uint8_t found = 0;
+    contains(one, std::span(&found, 1));
+    return found != 0;
+}
+
+void SubstringIndex::prefetch(std::span<const std::string_view> items, std::uint64_t* hashes) const
+{
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const std::string_view item = items[i];
+        if (item.size() < 2 || item.size() > m_text.size())
+            continue;
+        hashes[i] = bytesHash(item);
+        if (!m_lines.empty())
+            __builtin_prefetch(&m_lines[scaled(hashes[i], m_lines.size())]);
+        if (!m_filter.empty() && item.size() >= kGram)
+            __builtin_prefetch(&m_filter[scaled(gramHash(item.data()), m_filterBits) >> 6]);
+    }
+    if (m_lines.empty())
+        return;
+    // Then the text of the line each first slot names, when it may be the item.
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (items[i].size() < 2 || items[i].size() > m_text.size())
+            continue;
+        const std::uint64_t entry = m_lines[scaled(hashes[i], m_lines.size())];
+        if (entry != 0 && (entry ^ (hashes[i] << kLineStartBits)) >> kLineStartBits == 0)
+            __builtin_prefetch(m_text.data() + (entry & kLineStartMask) - 1);
+    }
+}
+
+bool SubstringIndex::answer(std::string_view item, std::uint64_t hash) const
 {
     if (item.empty())
         return true;
@@ -322,13 +578,25 @@ bool SubstringIndex::contains(std::string_view item) const
         return false;
     if (item.size() == 1)
         return m_bytePresent[static_cast<unsigned char>(item[0])];
-    if (isWholeLine(item))
+    if (isWholeLine(item, hash))
         return true;
-    if (filterRejects(item))
-        return false;
-    if (m_wide)
-        return searchSuffixes(WideSuffixes { m_suffixes40.get() }, m_bucketStart64.get(), item);
-    return searchSuffixes(NarrowSuffixes { m_suffixes32.get() }, m_bucketStart32.get(), item);
+    if (hasLineEnd(item)) // the filter holds no gram across a line end, nor a piece an occurrence
+        return m_pieces.size() == 1 ? searchPieces(item) : m_text.find(item) != std::string_view::npos;
+    return !filterRejects(item) && searchPieces(item);
+}
+
+void SubstringIndex::contains(std::span<const std::string_view> items, std::span<std::uint8_t> found) const
+{
+    // In groups: first what every item of the group reads is asked for, then each item is decided, by which time
+    // most of it has arrived.
+    constexpr std::size_t kGroup = 16;
+    std::uint64_t hashes[kGroup] = {};
+    for (std::size_t base = 0; base < items.size(); base += kGroup) {
+        const std::span<const std::string_view> group = items.subspan(base, std::min(kGroup, items.size() - base));
+        prefetch(group, hashes);
+        for (std::size_t i = 0; i < group.size(); ++i)
+            found[base + i] = answer(group[i], hashes[i]);
+    }
 }
 
 } // namespace quillmark::core

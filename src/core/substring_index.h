@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -15,60 +16,91 @@ namespace quillmark::core {
 // many items against one text. Built once over the text (which must outlive the index); contains() may be
 // called from several threads at once.
 //
-// It keeps a suffix array of the text with a table of where each first two bytes start in it. In front of that
+// The text is cut at line ends into pieces, one for each thread of the build, and each piece gets its own suffix
+// array with a table of where each first two bytes start in it; the pieces are sorted at the same time. An item
+// without a line end occurs in the text exactly when it occurs in one of the pieces; an item with one is looked
+// for in the whole text, byte by byte (a text of one piece answers it from its suffix array). In front of that
 // stand two quick answers: a hash table of the text's lines (an item that is a whole line occurs), and a bit
-// filter of the text's 16-byte substrings (an item with a 16-byte piece that occurs nowhere does not).
+// filter of the 16-byte substrings within the text's lines (an item with a 16-byte piece that occurs nowhere does
+// not).
 //
-// Memory, besides the text: 4 bytes a text byte for the suffix array (5 for a text of 2 GiB or more, which is
-// sorted in 8 and then packed), at most one for the filter and at most one for the line table, whatever the text
-// holds, and a quarter megabyte for the table of first bytes (half a megabyte with the wide entries). The quick
-// answers only save work: a line the table has no room for is found by the suffix array. Throws std::bad_alloc
-// when the memory cannot be had.
+// Memory, besides the text: 4 bytes a text byte for the suffix arrays (5 for a piece of 2 GiB or more, which only
+// a text with such a long line has: it is sorted in 8 and then packed), at most one for the filter and at most
+// one for the line table, whatever the text holds, and a quarter megabyte a piece for the table of first bytes
+// (half a megabyte with the wide entries). The quick answers only save work: a line the table has no room for is
+// found by the suffix array. Throws std::bad_alloc when the memory cannot be had, and std::system_error when a
+// thread cannot be had.
 class SubstringIndex
 {
 public:
-    // Suffix array entries of 4 bytes when the text allows it, or wide ones always (the form for the largest
-    // texts, which a small text can be made to use so that it can be checked).
+    // Suffix array entries of 4 bytes when the piece allows it, or wide ones always (the form for the longest
+    // lines, which a small text can be made to use so that it can be checked).
     enum class Entries { Fitting, Wide };
 
-    // progress, when given, is told how far the build has come, as a fraction from 0 to 1, at its stages and
-    // every few megabytes within them; an exception it throws ends the build.
-    explicit SubstringIndex(
-        std::string_view text, Entries entries = Entries::Fitting, const std::function<void(double)>& progress = {});
+    // progress, when given, is told how far the build has come, as a fraction from 0 to 1, on the calling thread
+    // as the pieces are sorted and every megabyte or so of the filter and the line table; an exception it throws
+    // ends the build once the sorts under way have finished. threads is the most threads the build uses, and as
+    // many pieces; 0 leaves the choice to the index (the machine's cores, for a text of a few megabytes or more).
+    explicit SubstringIndex(std::string_view text, Entries entries = Entries::Fitting,
+        const std::function<void(double)>& progress = {}, unsigned threads = 0);
     ~SubstringIndex();
     SubstringIndex(const SubstringIndex&) = delete;
     SubstringIndex& operator=(const SubstringIndex&) = delete;
 
     bool contains(std::string_view item) const;
+    // found[i] = contains(items[i]) for each item, with the memory reads of several items overlapped.
+    void contains(std::span<const std::string_view> items, std::span<std::uint8_t> found) const;
 
-    // True when the suffix array has wide entries.
+    // True when a suffix array has wide entries.
     bool wide() const { return m_wide; }
+    // How many pieces the text was cut into.
+    std::size_t pieces() const { return m_pieces.size(); }
     // The bytes the index holds besides the text.
     std::size_t memoryBytes() const;
 
 private:
-    bool filterRejects(std::string_view item) const;
-    bool isWholeLine(std::string_view item) const;
-    bool lineAt(std::uint64_t entry, std::uint64_t hash, std::string_view item) const;
-    template <typename Suffixes, typename Count>
-    bool searchSuffixes(const Suffixes& suffixes, const Count* bucketStart, std::string_view item) const;
-    void buildLines(const std::function<void(double)>& progress);
-    // Puts the line text[begin, end) into its slot; false when an equal line holds it already.
-    bool addLine(std::size_t begin, std::size_t end);
-    void buildFilter(const std::function<void(double)>& progress);
-
-    std::string_view m_text;
-    bool m_wide = false;
-    std::unique_ptr<std::int32_t[]> m_suffixes32;
     struct FreeBytes
     {
         void operator()(unsigned char* bytes) const { std::free(bytes); }
     };
-    std::unique_ptr<unsigned char[], FreeBytes> m_suffixes40; // the wide form: 5 bytes an entry
-    // Where the suffixes of each first two bytes start, by first byte * 257 + (second byte + 1, or 0 at the text's
-    // end), in entries as wide as the suffix array's.
-    std::unique_ptr<std::uint32_t[]> m_bucketStart32;
-    std::unique_ptr<std::uint64_t[]> m_bucketStart64;
+    // A run of whole lines of the text (the last may lack its line end) with its own suffix array.
+    struct Piece
+    {
+        std::size_t begin = 0;
+        std::size_t length = 0;
+        std::unique_ptr<std::int32_t[]> suffixes32;
+        std::unique_ptr<unsigned char[], FreeBytes> suffixes40; // the wide form: 5 bytes an entry
+        // Where the suffixes of each first two bytes start, by first byte * 257 + (second byte + 1, or 0 at the
+        // piece's end), in entries as wide as the suffix array's.
+        std::unique_ptr<std::uint32_t[]> bucketStart32;
+        std::unique_ptr<std::uint64_t[]> bucketStart64;
+    };
+    class Build;
+
+    void sortPiece(Piece& piece, bool wide);
+    // Asks for the memory the items will read, and gives the hash of each item of two bytes or more.
+    void prefetch(std::span<const std::string_view> items, std::uint64_t* hashes) const;
+    // contains(item), its hash given.
+    bool answer(std::string_view item, std::uint64_t hash) const;
+    bool filterRejects(std::string_view item) const;
+    bool isWholeLine(std::string_view item, std::uint64_t hash) const;
+    bool lineAt(std::uint64_t entry, std::uint64_t hash, std::string_view item) const;
+    // The answer for an item of two bytes or more that is not a whole line of the text.
+    bool searchPieces(std::string_view item) const;
+    template <typename Suffixes, typename Count>
+    bool searchSuffixes(
+        const Piece& piece, const Suffixes& suffixes, const Count* bucketStart, std::string_view item) const;
+    // Sets the filter's bits for the grams that start in text[begin, end).
+    void fillFilter(std::size_t begin, std::size_t end);
+    // Fills the line table; done(bytes) is told how far through the text it has come.
+    void buildLines(const std::function<void(std::size_t)>& done);
+    // Puts the line text[begin, end), of the given hash, into its slot; false when an equal line holds it already.
+    bool addLine(std::size_t begin, std::size_t end, std::uint64_t hash);
+
+    std::string_view m_text;
+    bool m_wide = false;
+    std::vector<Piece> m_pieces;
+    // One bit a gram within a line; about eight bits for each such gram of the text.
     std::vector<std::uint64_t> m_filter;
     std::uint64_t m_filterBits = 0;
     // Open addressing with linear probing; 0 marks a free slot, else the line's start + 1 in the low 40 bits

@@ -10,6 +10,8 @@
 
 #include <random>
 #include <string>
+#include <string_view>
+#include <vector>
 
 using namespace quillmark::core;
 using quillmark::test::readFile;
@@ -126,6 +128,34 @@ TEST(ItemSetMemory, DistinctItemsWithinTheirBound)
         EXPECT_FALSE(set.contains(""));
         EXPECT_LE(set.memoryBytes(), bytes * 3 / 2 + 16 * distinct) << copies << " copies";
     }
+}
+
+// Asked for a batch, the set answers each item as when asked for it alone: members, near misses and empty items in
+// batches that end off the group boundary, and a set with nothing in it.
+TEST(ItemSet, BatchAnswersAsOneByOne)
+{
+    std::mt19937_64 random(11);
+    ItemSet set;
+    std::vector<std::string> queries { "", "x" };
+    for (int i = 0; i < 300; ++i) {
+        const std::string item = "u" + std::to_string(random() % 200) + "@example.org";
+        if (i % 3 == 0)
+            set.add(item);
+        queries.push_back(item);
+        queries.push_back(item.substr(1));
+    }
+    set.index();
+    ItemSet empty;
+    for (const ItemSet* asked : { &set, &empty }) {
+        for (const std::size_t length : { std::size_t(1), std::size_t(15), std::size_t(17), queries.size() }) {
+            const std::vector<std::string_view> batch(queries.begin(), queries.begin() + length);
+            std::vector<std::uint8_t> found(length, 2);
+            asked->contains(batch, found);
+            for (std::size_t i = 0; i < length; ++i)
+                ASSERT_EQ(found[i] != 0, asked->contains(batch[i])) << "\"" << batch[i] << "\" of " << length;
+        }
+    }
+    EXPECT_TRUE(set.contains(queries[2]));
 }
 
 } // namespace

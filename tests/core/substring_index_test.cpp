@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <random>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 using namespace quillmark::core;
@@ -187,3 +189,99 @@ TEST(SubstringIndex, MemoryIsBoundedByTheTextWhateverItHolds)
 }
 
 } // namespace
+
+namespace {
+
+// A remove list of random lines from a small pool, so that lines repeat, some lines are suffixes or prefixes of
+// others, and some are empty; line ends CR LF, LF or a lone CR, and the last line perhaps without one.
+std::string randomRemoveList(std::mt19937_64& random, std::size_t lines)
+{
+    const std::string pool[] = { "", "a", "ab", "b@x.org", "ob@x.org", "bob@x.org", "alice.longname@example.com",
+        "longname@example.com", "e.com", "ice.longname@example.co", "x\xe9y@z.de" };
+    const char* ends[] = { "\r\n", "\n", "\r" };
+    std::string text;
+    for (std::size_t i = 0; i < lines; ++i) {
+        text += pool[random() % std::size(pool)];
+        if (i + 1 < lines || random() % 2)
+            text += ends[random() % std::size(ends)];
+    }
+    return text;
+}
+
+} // namespace
+
+// The index built in pieces on several threads answers every item exactly as the index of one piece built on one
+// thread does, and as the plain search: whole lines, pieces of lines, pieces across line ends (which no piece
+// holds whole), and near misses, asked one by one and in batches that end off the group boundary.
+TEST(SubstringIndex, PiecesOnSeveralThreadsAnswerAsOnePiece)
+{
+    std::mt19937_64 random(20261213);
+    for (const std::size_t lines : { 1u, 2u, 3u, 7u, 40u, 333u, 2000u }) {
+        const std::string text = randomRemoveList(random, lines);
+        std::vector<std::string> items;
+        const std::size_t step = 1 + text.size() / 2000;
+        for (std::size_t begin = 0; begin < text.size(); begin += step + random() % 5) {
+            for (const std::size_t length : { 1u, 2u, 3u, 8u, 16u, 17u, 26u, 40u }) {
+                items.push_back(text.substr(begin, length));
+                items.push_back(items.back());
+                items.back()[random() % items.back().size()] ^= 0x20;
+            }
+        }
+        items.push_back("");
+        items.push_back(text);
+        const SubstringIndex reference(text, SubstringIndex::Entries::Fitting, {}, 1);
+        ASSERT_EQ(reference.pieces(), text.size() >= 2 ? 1u : 0u);
+        std::vector<bool> expected;
+        for (const auto& item : items) {
+            expected.push_back(reference.contains(item));
+            ASSERT_EQ(expected.back(), occursIn(text, item)) << "\"" << item << "\"";
+        }
+        for (const unsigned threads : { 2u, 3u, 5u, 8u }) {
+            for (const auto entries : kBothForms) {
+                const SubstringIndex index(text, entries, {}, threads);
+                // Only the line ends limit the cut: a list of a few short lines still gets several pieces.
+                if (lines >= 40) {
+                    ASSERT_EQ(index.pieces(), threads) << lines << " lines";
+                }
+                const std::vector<std::string_view> views(items.begin(), items.end());
+                std::vector<std::uint8_t> batch(views.size());
+                index.contains(views, batch);
+                for (std::size_t i = 0; i < items.size(); ++i) {
+                    ASSERT_EQ(index.contains(items[i]), expected[i])
+                        << "\"" << items[i] << "\", " << lines << " lines, " << threads << " threads";
+                    ASSERT_EQ(batch[i] != 0, expected[i])
+                        << "\"" << items[i] << "\" in a batch, " << threads << " threads";
+                }
+            }
+        }
+    }
+}
+
+// A stop asked for while the pieces are sorted ends the build with the stop once the sorts under way are done, and
+// leaves no thread behind; a build that is not stopped tells its progress from the calling thread only.
+TEST(SubstringIndex, StopDuringTheBuildOnSeveralThreads)
+{
+    std::mt19937_64 random(5);
+    const std::string text = randomRemoveList(random, 400000);
+    struct Stopped
+    {
+    };
+    const auto caller = std::this_thread::get_id();
+    int reports = 0;
+    EXPECT_THROW(SubstringIndex(
+                     text, SubstringIndex::Entries::Fitting,
+                     [&](double) {
+                         EXPECT_EQ(std::this_thread::get_id(), caller);
+                         if (++reports == 2)
+                             throw Stopped {};
+                     },
+                     2),
+        Stopped);
+    EXPECT_EQ(reports, 2);
+    bool onCaller = true;
+    const SubstringIndex index(
+        text, SubstringIndex::Entries::Fitting,
+        [&](double) { onCaller = onCaller && std::this_thread::get_id() == caller; }, 3);
+    EXPECT_TRUE(onCaller);
+    EXPECT_TRUE(index.contains("bob@x.org"));
+}
