@@ -103,6 +103,7 @@ MergeResult runMerge(const MergeParams& params, const RunContext& context)
         // Every block goes straight to the file, so the output needs no buffer of its own.
         OutputFile output(params.outputPath, 1);
         const std::int64_t total = totalSize(params.inputs);
+        output.reserve(total);
         std::vector<char> block(std::max<std::size_t>(params.blockSize, 1));
         for (const auto& path : params.inputs) {
             InputFile input(path);

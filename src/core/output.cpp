@@ -236,12 +236,26 @@ void OutputFile::flush()
     writeAll(m_buffer.get(), used);
 }
 
+void OutputFile::reserve(std::int64_t bytes)
+{
+    if (m_fd < 0 || m_target.empty() || bytes <= 0)
+        return;
+    // Even a refused or partial allocation may have moved the end of the file: close() cuts it back either way.
+    m_reserved = true;
+    (void)::fallocate(m_fd, 0, 0, static_cast<off_t>(bytes));
+}
+
 void OutputFile::close()
 {
     if (m_fd < 0)
         return;
     try {
         flush();
+        if (m_reserved) {
+            const off_t written = ::lseek(m_fd, 0, SEEK_CUR);
+            if (written < 0 || ::ftruncate(m_fd, written) != 0)
+                throwErrno(m_path);
+        }
         if (m_target.empty()) {
             const int fd = m_fd;
             m_fd = -1;

@@ -61,6 +61,10 @@ public:
     // Drops what was written: the target keeps its old content. Never throws.
     void abandon() noexcept;
     int descriptor() const { return m_fd; }
+    // Sets aside room for about bytes of output before they are written, when the file is written beside its
+    // target. A replacement whose blocks are already allocated takes its name without the file system first
+    // flushing every byte of it. close() cuts the file back to what was written. Refusal is no error.
+    void reserve(std::int64_t bytes);
 
 private:
     void openReplacement(const std::string& target);
@@ -76,6 +80,7 @@ private:
     std::string m_target;
     std::string m_temporary;
     std::uint64_t m_cleanupId = 0;
+    bool m_reserved = false;
     // Left uninitialised: a tool that writes many files must not pay for clearing each buffer.
     std::unique_ptr<char[]> m_buffer;
     std::size_t m_capacity;

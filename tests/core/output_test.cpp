@@ -69,6 +69,29 @@ TEST_P(ReplaceOutput, TheOldFileStaysUntilCloseAndNothingElseIsLeft)
     EXPECT_EQ(permissions(dir.file("fresh.txt")), 0644u);
 }
 
+// Room set aside beyond what is written is given back on close, whether the write stopped short of it or the
+// buffered writer wrote the rest; a dropped file stays dropped.
+TEST_P(ReplaceOutput, ReservedRoomIsCutBackToWhatWasWritten)
+{
+    TempDir dir;
+    const std::string path = dir.write("merged.txt", "old\r\n");
+    {
+        OutputFile output(path, 4);
+        output.reserve(1 << 20);
+        output.writeLine("first");
+        output.writeLine("second");
+        output.close();
+    }
+    EXPECT_EQ(readFile(path), "first\r\nsecond\r\n");
+    {
+        OutputFile output(path, 4);
+        output.reserve(1 << 20);
+        output.writeLine("dropped");
+    }
+    EXPECT_EQ(readFile(path), "first\r\nsecond\r\n");
+    EXPECT_EQ(folderEntries(dir.path()), (std::set<std::string> { "merged.txt" }));
+}
+
 // A link is written through: the file it names is replaced and the link stays a link; a dangling link gets the
 // file it names.
 TEST_P(ReplaceOutput, LinksAreFollowed)
