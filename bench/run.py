@@ -154,7 +154,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--data", default="/tmp/quillmark-bench")
     parser.add_argument("--rounds", type=int, default=5)
-    parser.add_argument("--only", default="")
+    parser.add_argument("--only", default="", help="rows to run: a name (\"remove 10000\") or its first words (\"remove\")")
     parser.add_argument("--markdown", default="")
     parser.add_argument("--without", default="",
                         help="peers to leave out, by label (e.g. grep: grep -Fxv -f with 10 M patterns takes hours)")
@@ -171,7 +171,7 @@ def main():
     unwanted_peers = {label.strip() for label in args.without.split(",") if label.strip()}
     rows = []
     for name, command, make in cases(args.data, args.data, args.addresses):
-        if wanted and not any(name.startswith(w) for w in wanted):
+        if wanted and not any(name == w or name.startswith(w + " ") for w in wanted):
             continue
         if not has_command(command):
             print("skipping %s: quillmark-cli has no '%s' command" % (name, command), file=sys.stderr)
