@@ -11,9 +11,27 @@
 
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <string>
+
+namespace quillmark {
+class ScriptedPlatform;
+}
 
 namespace quillmark::test {
+
+inline QString q(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+// Makes a window of its class on the scripted platform, for tests that run through several windows alike.
+using WindowFactory = std::function<std::unique_ptr<QWidget>(ScriptedPlatform&)>;
+template <class Window> WindowFactory windowFactory()
+{
+    return [](ScriptedPlatform& platform) { return std::make_unique<Window>(platform); };
+}
 
 // The control named name in window; fails the test (returns nullptr) when there is none.
 template <class T> T* control(QWidget& window, const QString& name)

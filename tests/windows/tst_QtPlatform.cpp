@@ -20,11 +20,6 @@ using namespace quillmark::test;
 
 namespace {
 
-QString q(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
-
 // The arguments of the recorder's first start, once it has written them.
 QStringList recordedArguments(const QString& path)
 {

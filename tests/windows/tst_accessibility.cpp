@@ -26,24 +26,13 @@ using namespace quillmark::test;
 
 namespace {
 
-QString q(const std::string& text)
+const QMap<QString, WindowFactory>& windows()
 {
-    return QString::fromStdString(text);
-}
-
-using Factory = std::function<std::unique_ptr<QWidget>(ScriptedPlatform&)>;
-
-template <class Window> Factory make()
-{
-    return [](ScriptedPlatform& platform) { return std::make_unique<Window>(platform); };
-}
-
-const QMap<QString, Factory>& windows()
-{
-    static const QMap<QString, Factory> all { { "Main", make<frmMain>() }, { "About", make<frmAbout>() },
-        { "Remove", make<frmRemove>() }, { "Merge", make<frmMerge>() }, { "Extract", make<frmExtract>() },
-        { "Sort", make<frmSort>() }, { "Split", make<frmSplit>() }, { "Statistics", make<frmStatistics>() },
-        { "Retrieve", make<frmRetrieve>() } };
+    static const QMap<QString, WindowFactory> all { { "Main", windowFactory<frmMain>() },
+        { "About", windowFactory<frmAbout>() }, { "Remove", windowFactory<frmRemove>() },
+        { "Merge", windowFactory<frmMerge>() }, { "Extract", windowFactory<frmExtract>() },
+        { "Sort", windowFactory<frmSort>() }, { "Split", windowFactory<frmSplit>() },
+        { "Statistics", windowFactory<frmStatistics>() }, { "Retrieve", windowFactory<frmRetrieve>() } };
     return all;
 }
 

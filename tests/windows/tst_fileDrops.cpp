@@ -24,23 +24,12 @@ using namespace quillmark::test;
 
 namespace {
 
-QString q(const std::string& text)
+WindowFactory windowNamed(const QString& name)
 {
-    return QString::fromStdString(text);
-}
-
-using Factory = std::function<std::unique_ptr<QWidget>(ScriptedPlatform&)>;
-
-template <class Window> Factory make()
-{
-    return [](ScriptedPlatform& platform) { return std::make_unique<Window>(platform); };
-}
-
-Factory windowNamed(const QString& name)
-{
-    static const QMap<QString, Factory> windows { { "Remove", make<frmRemove>() }, { "Merge", make<frmMerge>() },
-        { "Extract", make<frmExtract>() }, { "Sort", make<frmSort>() }, { "Split", make<frmSplit>() },
-        { "Statistics", make<frmStatistics>() }, { "Retrieve", make<frmRetrieve>() } };
+    static const QMap<QString, WindowFactory> windows { { "Remove", windowFactory<frmRemove>() },
+        { "Merge", windowFactory<frmMerge>() }, { "Extract", windowFactory<frmExtract>() },
+        { "Sort", windowFactory<frmSort>() }, { "Split", windowFactory<frmSplit>() },
+        { "Statistics", windowFactory<frmStatistics>() }, { "Retrieve", windowFactory<frmRetrieve>() } };
     return windows.value(name);
 }
 

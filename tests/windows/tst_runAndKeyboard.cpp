@@ -30,11 +30,6 @@ using namespace quillmark::test;
 
 namespace {
 
-QString q(const std::string& path)
-{
-    return QString::fromStdString(path);
-}
-
 // A window filled in for a run that succeeds, in a folder of its own.
 using MakeWindow = std::function<std::unique_ptr<ToolWindow>(ScriptedPlatform&, const TempDir&)>;
 

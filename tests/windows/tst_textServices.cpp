@@ -14,11 +14,6 @@ using namespace quillmark;
 using namespace quillmark::test;
 
 namespace {
-QString q(const std::string& path)
-{
-    return QString::fromStdString(path);
-}
-
 // Every byte value, over and over: NUL, CR, LF, 8-bit bytes all must come back as they are.
 std::string allBytes(int size)
 {

@@ -30,11 +30,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-QString q(const std::string& path)
-{
-    return QString::fromStdString(path);
-}
-
 struct Paths
 {
     QString input;
