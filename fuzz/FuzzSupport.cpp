@@ -108,4 +108,17 @@ void require(bool condition, const char* what)
     }
 }
 
+std::vector<std::string> crlfLines(const std::string& bytes)
+{
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        const std::size_t end = bytes.find("\r\n", at);
+        require(end != std::string::npos, "every written line ends in CR LF");
+        lines.push_back(bytes.substr(at, end - at));
+        at = end + 2;
+    }
+    return lines;
+}
+
 } // namespace quillmark::fuzz

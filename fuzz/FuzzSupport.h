@@ -73,4 +73,7 @@ private:
 // Stops the run with a message when a check fails.
 void require(bool condition, const char* what);
 
+// The lines of a file this program wrote, each of which must end in CR LF.
+std::vector<std::string> crlfLines(const std::string& bytes);
+
 } // namespace quillmark::fuzz

@@ -14,23 +14,6 @@
 
 using namespace quillmark;
 
-namespace {
-
-std::vector<std::string> crlfLines(const std::string& bytes)
-{
-    std::vector<std::string> lines;
-    std::size_t at = 0;
-    while (at < bytes.size()) {
-        const std::size_t end = bytes.find("\r\n", at);
-        fuzz::require(end != std::string::npos, "every written line ends in CR LF");
-        lines.push_back(bytes.substr(at, end - at));
-        at = end + 2;
-    }
-    return lines;
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static const fuzz::TempFolder folder;
@@ -55,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::require(fuzz::readPath(params.files.outputPath) == model::joinLines(model.distinct), "output");
     auto extra = model.extra;
     std::sort(extra.begin(), extra.end());
-    auto duplicates = crlfLines(fuzz::readPath(params.files.dupListPath));
+    auto duplicates = fuzz::crlfLines(fuzz::readPath(params.files.dupListPath));
     std::sort(duplicates.begin(), duplicates.end());
     fuzz::require(duplicates == extra, "duplicates file");
     fuzz::require(result.written == static_cast<std::int64_t>(model.distinct.size()), "written count");

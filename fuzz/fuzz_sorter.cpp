@@ -22,19 +22,6 @@ using namespace quillmark;
 
 namespace {
 
-std::vector<std::string> crlfLines(const std::string& bytes)
-{
-    std::vector<std::string> lines;
-    std::size_t at = 0;
-    while (at < bytes.size()) {
-        const std::size_t end = bytes.find("\r\n", at);
-        fuzz::require(end != std::string::npos, "every written line ends in CR LF");
-        lines.push_back(bytes.substr(at, end - at));
-        at = end + 2;
-    }
-    return lines;
-}
-
 std::size_t openDescriptors()
 {
     std::size_t count = 0;
@@ -84,8 +71,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     };
     const auto [distinct, extra] = model::sortLines(text, params.key.start, params.key.length);
 
-    fuzz::require(crlfLines(fuzz::readPath(params.outputPath)) == distinct, "output: distinct lines in key order");
-    auto duplicates = crlfLines(fuzz::readPath(params.duplicatesPath));
+    fuzz::require(
+        fuzz::crlfLines(fuzz::readPath(params.outputPath)) == distinct, "output: distinct lines in key order");
+    auto duplicates = fuzz::crlfLines(fuzz::readPath(params.duplicatesPath));
     std::sort(duplicates.begin(), duplicates.end(), less);
     fuzz::require(duplicates == extra, "duplicates file: every further copy");
     fuzz::require(result.written == static_cast<std::int64_t>(distinct.size())

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,6 +40,10 @@ struct CheckFailure
 
 // The refusal of an output that is one of the run's inputs, shown under the tool's check title.
 CheckFailure sameFileFailure(const std::string& output, const std::string& title);
+
+// The first input that lookup does not find, as the box that names it under the tool's title.
+std::optional<CheckFailure> checkInputsExist(const std::vector<std::string>& inputs,
+    const std::function<bool(const std::string&)>& lookup, const std::string& title);
 
 // The shared check: the output may not be the same file as any input.
 std::optional<CheckFailure> checkOutputNotInput(

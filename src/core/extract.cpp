@@ -12,10 +12,8 @@ std::optional<CheckFailure> checkExtract(const ExtractParams& params, const File
 {
     if (params.inputs.empty())
         return CheckFailure { "You must add the files you want to extract.", kOkOnly, kExtractListTitle };
-    for (const auto& input : params.inputs) {
-        if (!exists(input))
-            return CheckFailure { "Invalid path or file name for: \r" + input, kExclamation, kExtractPathTitle };
-    }
+    if (auto failure = checkInputsExist(params.inputs, exists, kExtractPathTitle))
+        return failure;
     return checkOutputNotInput(params.outputPath, params.inputs, kExtractListTitle);
 }
 

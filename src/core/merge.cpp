@@ -17,10 +17,8 @@ std::optional<CheckFailure> checkMerge(const MergeParams& params, const FileLook
 {
     if (params.inputs.empty())
         return CheckFailure { "Please add the files you want to merge.", kExclamation, kMergeListTitle };
-    for (const auto& input : params.inputs) {
-        if (!exists(input))
-            return CheckFailure { "Invalid path or file name for: \r" + input, kExclamation, kMergePathTitle };
-    }
+    if (auto failure = checkInputsExist(params.inputs, exists, kMergePathTitle))
+        return failure;
     return checkOutputNotInput(params.outputPath, params.inputs, kMergeListTitle);
 }
 

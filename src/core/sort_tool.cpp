@@ -55,10 +55,8 @@ std::optional<CheckFailure> checkSort(const SortToolParams& params, const std::s
         return CheckFailure { "Invalid path for: " + params.outputText, kExclamation, kSortCheckTitle };
     if (params.inputs.empty())
         return CheckFailure { "You must add the files you want to sort.", kOkOnly, kSortCheckTitle };
-    for (const auto& input : params.inputs) {
-        if (!isFile(input))
-            return CheckFailure { "Invalid path or file name for: \r" + input, kExclamation, kSortCheckTitle };
-    }
+    if (auto failure = checkInputsExist(params.inputs, isFile, kSortCheckTitle))
+        return failure;
     const SortWorkFiles files = sortWorkFiles(params.outputText, workingDirectory);
     if (auto failure = checkOutputNotInput(files.outputPath, params.inputs, kSortCheckTitle))
         return failure;

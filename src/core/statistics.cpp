@@ -22,10 +22,8 @@ std::optional<CheckFailure> checkStatistics(const StatisticsParams& params, cons
 {
     if (params.inputs.empty())
         return CheckFailure { "Please add the lists you want to count.", kExclamation, kStatisticsTitle };
-    for (const auto& input : params.inputs) {
-        if (!exists(input))
-            return CheckFailure { "Invalid path or file name for: \r" + input, kExclamation, kStatisticsTitle };
-    }
+    if (auto failure = checkInputsExist(params.inputs, exists, kStatisticsTitle))
+        return failure;
     const std::string* outputs[] = { &params.reportPath, &params.validPath, &params.invalidPath };
     for (const std::string* output : outputs) {
         if (output->empty())
