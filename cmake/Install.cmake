@@ -229,6 +229,9 @@ set(CPACK_DEBIAN_DESKTOP_PACKAGE_DEPENDS "xdg-utils")
 # (package dpkg-dev, which build-essential brings). Without it the packages would declare no library at all, so
 # the lists are then written out here, and a warning says so.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# libcrypto is loaded on the first digest, not linked, so dpkg-shlibdeps cannot see it: it is named here.
+set(QUILLMARK_DIGEST_PACKAGE "libssl3")
+set(CPACK_DEBIAN_CLI_PACKAGE_DEPENDS "${QUILLMARK_DIGEST_PACKAGE}")
 find_program(QUILLMARK_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(NOT QUILLMARK_DPKG_SHLIBDEPS)
     message(WARNING "dpkg-shlibdeps (package dpkg-dev) not found: the Debian packages declare a fixed list of "
@@ -237,7 +240,7 @@ if(NOT QUILLMARK_DPKG_SHLIBDEPS)
     if(DIVSUFSORT_LIBRARY)
         string(APPEND QUILLMARK_DEB_LIBRARIES ", libdivsufsort3")
     endif()
-    string(APPEND QUILLMARK_DEB_LIBRARIES ", libssl3")
+    string(APPEND QUILLMARK_DEB_LIBRARIES ", ${QUILLMARK_DIGEST_PACKAGE}")
     set(CPACK_DEBIAN_CLI_PACKAGE_DEPENDS "${QUILLMARK_DEB_LIBRARIES}")
     string(APPEND CPACK_DEBIAN_DESKTOP_PACKAGE_DEPENDS ", ${QUILLMARK_DEB_LIBRARIES}, libqt6core6 (>= 6.4), "
         "libqt6gui6 (>= 6.4), libqt6widgets6 (>= 6.4)")

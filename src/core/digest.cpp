@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "core/digest.h"
 
+#include "core/digest_library.h"
 #include "core/input.h"
 #include "core/item_set.h"
 #include "core/output.h"
@@ -69,9 +70,9 @@ const EVP_MD* algorithm(DigestKind kind)
 {
     struct Fetched
     {
-        EVP_MD* md5 = EVP_MD_fetch(nullptr, "MD5", nullptr);
-        EVP_MD* sha1 = EVP_MD_fetch(nullptr, "SHA1", nullptr);
-        EVP_MD* sha256 = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+        EVP_MD* md5 = digestLibrary().fetch(nullptr, "MD5", nullptr);
+        EVP_MD* sha1 = digestLibrary().fetch(nullptr, "SHA1", nullptr);
+        EVP_MD* sha256 = digestLibrary().fetch(nullptr, "SHA256", nullptr);
     };
     static const Fetched fetched;
     const EVP_MD* md = kind == DigestKind::Md5 ? fetched.md5 : kind == DigestKind::Sha1 ? fetched.sha1 : fetched.sha256;
@@ -83,8 +84,8 @@ const EVP_MD* algorithm(DigestKind kind)
 // One digest context for each thread, used again for every digest it makes.
 struct DigestContext
 {
-    EVP_MD_CTX* context = EVP_MD_CTX_new();
-    ~DigestContext() { EVP_MD_CTX_free(context); }
+    EVP_MD_CTX* context = digestLibrary().newContext();
+    ~DigestContext() { digestLibrary().freeContext(context); }
     DigestContext() = default;
     DigestContext(const DigestContext&) = delete;
     DigestContext& operator=(const DigestContext&) = delete;
@@ -101,9 +102,10 @@ std::string_view hexDigest(DigestKind kind, std::string_view bytes, std::string&
     thread_local DigestContext own;
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    if (own.context == nullptr || EVP_DigestInit_ex(own.context, algorithm(kind), nullptr) != 1
-        || EVP_DigestUpdate(own.context, bytes.data(), bytes.size()) != 1
-        || EVP_DigestFinal_ex(own.context, digest, &length) != 1)
+    const DigestLibrary& library = digestLibrary();
+    if (own.context == nullptr || library.init(own.context, algorithm(kind), nullptr) != 1
+        || library.update(own.context, bytes.data(), bytes.size()) != 1
+        || library.final(own.context, digest, &length) != 1)
         throw std::bad_alloc(); // the library fails only when it cannot allocate
     static constexpr char kDigits[] = "0123456789abcdef";
     out.resize(std::size_t(length) * 2);

@@ -42,6 +42,8 @@ const std::error_category& toolErrorCategory()
                 return "The work file is in use by another sort";
             if (value == static_cast<int>(ToolError::unexpectedFailure))
                 return "The run stopped on an unexpected failure";
+            if (value == static_cast<int>(ToolError::digestLibraryMissing))
+                return "The digest library cannot be loaded (it comes with the package libssl3)";
             if (value == static_cast<int>(ToolError::stopped))
                 return "Stopped";
             return "Unknown error";

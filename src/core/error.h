@@ -39,6 +39,7 @@ enum class ToolError {
     workFileInUse = 2, // another run of the Sort tool holds the work file
     unexpectedFailure = 3, // a failure that is none of the above (a library's exception the run did not expect)
     stopped = 4, // the caller asked the run to stop
+    digestLibraryMissing = 5, // the library that makes the digests of a suppression list cannot be loaded
 };
 const std::error_category& toolErrorCategory();
 inline std::error_code make_error_code(ToolError error)
