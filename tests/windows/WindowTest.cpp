@@ -24,6 +24,30 @@ void click(QWidget& window, const QString& name)
     }
 }
 
+QStringList listTexts(QWidget& window, const QString& list)
+{
+    QStringList texts;
+    auto* widget = control<QListWidget>(window, list);
+    for (int i = 0; i < widget->count(); ++i)
+        texts << widget->item(i)->text();
+    return texts;
+}
+
+void clickListEntry(QWidget& window, const QString& list, int row)
+{
+    auto* widget = control<QListWidget>(window, list);
+    window.show();
+    QTest::mouseClick(widget->viewport(), Qt::LeftButton, {}, widget->visualItemRect(widget->item(row)).center());
+}
+
+QString nextTabStop(QWidget& window, const QString& name)
+{
+    QWidget* next = control<QWidget>(window, name)->nextInFocusChain();
+    while (!(next->focusPolicy() & Qt::TabFocus))
+        next = next->nextInFocusChain();
+    return next->objectName();
+}
+
 QString text(QWidget& window, const QString& name)
 {
     if (auto* box = control<QLineEdit>(window, name))

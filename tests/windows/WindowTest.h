@@ -48,6 +48,12 @@ void fill(QWidget& window, const QString& name, const QString& text);
 void click(QWidget& window, const QString& name);
 QString text(QWidget& window, const QString& name);
 bool enabled(QWidget& window, const QString& name);
+// The texts of a list's entries, top to bottom.
+QStringList listTexts(QWidget& window, const QString& list);
+// Clicks a list's entry with the mouse (the window is shown first, so that the entry has a place).
+void clickListEntry(QWidget& window, const QString& list, int row);
+// The next control that Tab reaches from the named one (labels and panels take no focus).
+QString nextTabStop(QWidget& window, const QString& name);
 
 // Once the next modal window is open, runs action on it (then closes it unless the action did). A watch that sees
 // no modal window within deadlineMs gives up with a warning, which fails the test (see failOnScriptWarnings), so it

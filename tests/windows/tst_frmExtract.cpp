@@ -22,33 +22,13 @@ class TestFrmExtract : public QObject
     Q_OBJECT
 
 private:
-    static QString q(const std::string& path) { return QString::fromStdString(path); }
     static QStringList captions(QWidget& window)
     {
         return { control<StatusPanel>(window, "SSPanel1_0")->caption(),
             control<StatusPanel>(window, "SSPanel1_1")->caption() };
     }
-    static QStringList entries(QWidget& window)
-    {
-        QStringList texts;
-        auto* list = control<QListWidget>(window, "lstExtractFiles");
-        for (int i = 0; i < list->count(); ++i)
-            texts << list->item(i)->text();
-        return texts;
-    }
-    static void clickEntry(QWidget& window, int row)
-    {
-        auto* list = control<QListWidget>(window, "lstExtractFiles");
-        window.show();
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
-    }
-    static QString nextTabStop(QWidget& window, const QString& name)
-    {
-        QWidget* next = control<QWidget>(window, name)->nextInFocusChain();
-        while (!(next->focusPolicy() & Qt::TabFocus))
-            next = next->nextInFocusChain();
-        return next->objectName();
-    }
+    static QStringList entries(QWidget& window) { return listTexts(window, "lstExtractFiles"); }
+    static void clickEntry(QWidget& window, int row) { clickListEntry(window, "lstExtractFiles", row); }
     static void add(ScriptedPlatform& platform, QWidget& window, const QString& path)
     {
         platform.answerFile(path);

@@ -18,30 +18,9 @@ class TestFrmMerge : public QObject
     Q_OBJECT
 
 private:
-    static QString q(const std::string& path) { return QString::fromStdString(path); }
     static QString caption(QWidget& window) { return control<StatusPanel>(window, "SSPanel1")->caption(); }
-    static QStringList entries(QWidget& window)
-    {
-        QStringList texts;
-        auto* list = control<QListWidget>(window, "lstMergeFiles");
-        for (int i = 0; i < list->count(); ++i)
-            texts << list->item(i)->text();
-        return texts;
-    }
-    static void clickEntry(QWidget& window, int row)
-    {
-        auto* list = control<QListWidget>(window, "lstMergeFiles");
-        window.show();
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
-    }
-    // The next control that Tab reaches (labels and panels take no focus).
-    static QString nextTabStop(QWidget& window, const QString& name)
-    {
-        QWidget* next = control<QWidget>(window, name)->nextInFocusChain();
-        while (!(next->focusPolicy() & Qt::TabFocus))
-            next = next->nextInFocusChain();
-        return next->objectName();
-    }
+    static QStringList entries(QWidget& window) { return listTexts(window, "lstMergeFiles"); }
+    static void clickEntry(QWidget& window, int row) { clickListEntry(window, "lstMergeFiles", row); }
     static void add(ScriptedPlatform& platform, QWidget& window, const QString& path)
     {
         platform.answerFile(path);

@@ -20,7 +20,6 @@ class TestFrmRemove : public QObject
     Q_OBJECT
 
 private:
-    static QString q(const std::string& path) { return QString::fromStdString(path); }
     static StatusPanel* panel(QWidget& window, int index)
     {
         return control<StatusPanel>(window, QStringLiteral("SSPanel1_%1").arg(index));

@@ -19,7 +19,6 @@ class TestFrmRetrieve : public QObject
     Q_OBJECT
 
 private:
-    static QString q(const std::string& path) { return QString::fromStdString(path); }
     static QString fixture(const QString& name) { return QStringLiteral(QUILLMARK_FIXTURES_DIR "/retrieve/") + name; }
     static StatusPanel* panel(QWidget& window, int index)
     {

@@ -24,26 +24,11 @@ class TestFrmSplit : public QObject
     Q_OBJECT
 
 private:
-    static QString q(const std::string& path) { return QString::fromStdString(path); }
     static QString caption(QWidget& window, int index)
     {
         return control<StatusPanel>(window, QStringLiteral("SSPanel1_%1").arg(index))->caption();
     }
-    static QStringList entries(QWidget& window)
-    {
-        QStringList texts;
-        auto* list = control<QListWidget>(window, "lstSplitFiles");
-        for (int i = 0; i < list->count(); ++i)
-            texts << list->item(i)->text();
-        return texts;
-    }
-    static QString nextTabStop(QWidget& window, const QString& name)
-    {
-        QWidget* next = control<QWidget>(window, name)->nextInFocusChain();
-        while (!(next->focusPolicy() & Qt::TabFocus))
-            next = next->nextInFocusChain();
-        return next->objectName();
-    }
+    static QStringList entries(QWidget& window) { return listTexts(window, "lstSplitFiles"); }
     static std::string items(int from, int to)
     {
         std::string text;

@@ -20,7 +20,6 @@ class TestFrmStatistics : public QObject
     Q_OBJECT
 
 private:
-    static QString q(const std::string& path) { return QString::fromStdString(path); }
     static QString panel(QWidget& window, int i)
     {
         return control<StatusPanel>(window, QStringLiteral("SSPanel1_%1").arg(i))->caption();
