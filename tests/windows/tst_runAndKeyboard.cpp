@@ -205,6 +205,23 @@ private:
             QTest::newRow(qPrintable(name)) << name;
     }
 
+    // The window of a data row, shown and active, with nothing recorded yet.
+    struct Shown
+    {
+        const WindowCase c;
+        TempDir dir;
+        ScriptedPlatform platform;
+        const std::unique_ptr<ToolWindow> w;
+
+        explicit Shown(const QString& window)
+            : c(windowCases().value(window))
+            , w(c.make(platform, dir))
+        {
+            showActive(*w);
+            platform.clearRecords();
+        }
+    };
+
 private slots:
     void init() { failOnScriptWarnings(); }
 
@@ -214,12 +231,8 @@ private slots:
     void inputDuringARunIsDropped()
     {
         QFETCH(QString, window);
-        const WindowCase c = windowCases().value(window);
-        TempDir dir;
-        ScriptedPlatform platform;
-        const std::unique_ptr<ToolWindow> w = c.make(platform, dir);
-        showActive(*w);
-        platform.clearRecords();
+        Shown shown(window);
+        auto& [c, dir, platform, w] = shown;
         const QMap<QString, bool> before = enabledStates(*w);
         const QString path = text(*w, c.pathBox);
 
@@ -298,12 +311,8 @@ private slots:
     {
         QFETCH(QString, window);
         QFETCH(StopBy, by);
-        const WindowCase c = windowCases().value(window);
-        TempDir dir;
-        ScriptedPlatform platform;
-        const std::unique_ptr<ToolWindow> w = c.make(platform, dir);
-        showActive(*w);
-        platform.clearRecords();
+        Shown shown(window);
+        auto& [c, dir, platform, w] = shown;
         const QMap<QString, bool> before = enabledStates(*w);
         const std::set<std::string> files = folderEntries(dir.path());
 
@@ -385,12 +394,8 @@ private slots:
     void enterPressesTheFocusedButton()
     {
         QFETCH(QString, window);
-        const WindowCase c = windowCases().value(window);
-        TempDir dir;
-        ScriptedPlatform platform;
-        const std::unique_ptr<ToolWindow> w = c.make(platform, dir);
-        showActive(*w);
-        platform.clearRecords();
+        Shown shown(window);
+        auto& [c, dir, platform, w] = shown;
         for (const auto& [key, modifiers] :
             { std::pair { Qt::Key_Return, Qt::NoModifier }, std::pair { Qt::Key_Enter, Qt::KeypadModifier } }) {
             platform.answerFile({});
@@ -421,11 +426,8 @@ private slots:
     void arrowKeysChooseAnEntryToRemove()
     {
         QFETCH(QString, window);
-        const WindowCase c = windowCases().value(window);
-        TempDir dir;
-        ScriptedPlatform platform;
-        const std::unique_ptr<ToolWindow> w = c.make(platform, dir);
-        showActive(*w);
+        Shown shown(window);
+        auto& [c, dir, platform, w] = shown;
         auto* list = control<QListWidget>(*w, c.list);
         list->clearSelection();
         list->setCurrentRow(-1);
