@@ -36,6 +36,7 @@ LAST = ("smith johnson williams brown jones garcia miller davis rodriguez martin
 BIG = ["gmail.com", "yahoo.com", "hotmail.com", "aol.com", "outlook.com", "msn.com", "comcast.net", "live.com",
        "icloud.com", "mail.ru", "web.de", "gmx.de", "orange.fr", "btinternet.com", "verizon.net", "att.net"]
 TLDS = ["com", "net", "org", "de", "co.uk", "fr", "nl", "it", "com.au", "ca", "es", "se", "info", "biz", "edu"]
+SMALL = {}
 SYLLABLES = "ka lo mi ne ta ri so vu be da fe go hu ji ky la mo nu pa qi ro su te vi wo xa yo zu".split()
 
 
@@ -44,11 +45,15 @@ def domain(rng):
     if rng.random() < 0.5:
         return BIG[min(int(rng.paretovariate(1.2)) - 1, len(BIG) - 1)]
     index = int(rng.paretovariate(0.6)) % 60000
-    local = random.Random(index)
-    name = "".join(local.choice(SYLLABLES) for _ in range(local.randint(2, 4)))
-    if local.random() < 0.3:
-        name += str(local.randint(1, 99))
-    return name + "." + local.choice(TLDS)
+    name = SMALL.get(index)
+    if name is None:
+        # Each small domain is made from its own seed: kept once made, since seeding costs more than the rest.
+        local = random.Random(index)
+        name = "".join(local.choice(SYLLABLES) for _ in range(local.randint(2, 4)))
+        if local.random() < 0.3:
+            name += str(local.randint(1, 99))
+        name = SMALL[index] = name + "." + local.choice(TLDS)
+    return name
 
 
 def address(rng):
