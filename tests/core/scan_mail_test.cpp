@@ -92,15 +92,15 @@ TEST(MailScan, PercentAfterEveryItemMayPassOneHundred)
 
 // A mail folder of random lines built from the pieces that decide a find: the names in any case, blanks before
 // the colon, the names inside longer header names, items cut by commas and quoted, CR, LF and CR LF line ends,
-// items longer than a small read buffer, and now and then a byte-order mark or no last line end.
-std::string randomFolder(std::mt19937& random)
+// items longer than a small read buffer, and now and then a byte-order mark or no last line end. The bar is due
+// at about every line of a small folder, which makes the scan read it: a large one leaves most lines to the search.
+std::string randomFolder(std::mt19937& random, std::size_t lines)
 {
     static const char* const pieces[] = { "From:", "FROM: ", "fRoM:", "from :", "Reply-To:", "REPLY-TO: ", "rEpLy-tO:",
         "Reply-To :", "X-From:", "Resent-Reply-To:", "From ", "Fromage:", "Reply-To", "Fro:", " ", "\t", ",", ", ",
         "\"", "\" ", "\"From: q", "a@x.example", "Ann Lee <a@x.example>", "rom:", "eply-to:", ":" };
     static const char* const lineEnds[] = { "\r\n", "\r\n", "\r\n", "\n", "\r", "\n\r" };
     std::string folder = random() % 6 == 0 ? "\xEF\xBB\xBF" : "";
-    const std::size_t lines = 20 + random() % 200;
     for (std::size_t i = 0; i < lines; ++i) {
         const std::size_t count = random() % 6;
         for (std::size_t j = 0; j < count; ++j)
@@ -137,7 +137,7 @@ TEST(MailScan, ValuesAsEveryItemReadGivesThem)
     std::mt19937 random(2512);
     const std::size_t bufferSizes[] = { 1, 5, 64, 1000, kReadBufferSize };
     for (int round = 0; round < 40; ++round) {
-        const std::string folder = randomFolder(random);
+        const std::string folder = randomFolder(random, round % 10 == 9 ? 8000 : 20 + random() % 200);
         const std::vector<double> percents = thousandthPercents(folder);
         TempDir dir;
         const std::string input = dir.write("mail.mbx", folder);
