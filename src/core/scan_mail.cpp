@@ -307,41 +307,49 @@ private:
     // without one), read as ItemReader reads them: each item of a taken name written, the bar told after each.
     void readLine(std::size_t begin, std::size_t end, std::size_t next)
     {
+        for (std::size_t p = begin; p != next;) { // a comma at the very end of the file starts no item
+            const Item item = itemAt(p, end, next);
+            if (const auto value = m_names.value(item.text))
+                m_pass.write(*value);
+            m_percent.after(position(item.after));
+            if (item.after == next)
+                return;
+            p = item.after;
+        }
+    }
+
+    struct Item
+    {
+        std::string_view text;
+        std::size_t after; // the index after its comma or line end
+    };
+
+    // The item that starts at p in the line that ends at end (its line end running to next).
+    Item itemAt(std::size_t p, std::size_t end, std::size_t next) const
+    {
         const char* data = m_buffer.data();
         const auto find = [&](std::size_t from, char c) {
             const void* hit = std::memchr(data + from, c, end - from);
             return hit == nullptr ? end : static_cast<std::size_t>(static_cast<const char*>(hit) - data);
         };
-        for (std::size_t p = begin;;) {
-            if (p == next)
-                return; // a comma at the very end of the file starts no item
-            while (p < end && isBlank(data[p]))
-                ++p;
-            std::size_t textBegin = p;
-            std::size_t textEnd = 0;
-            std::size_t after = next;
-            if (p < end && data[p] == '"') {
-                // Up to the closing quote (or the line end); what follows it up to the comma is dropped.
-                textBegin = p + 1;
-                textEnd = find(textBegin, '"');
-                const std::size_t comma = textEnd < end ? find(textEnd + 1, ',') : end;
-                if (comma < end)
-                    after = comma + 1;
-            } else {
-                const std::size_t comma = find(p, ',');
-                textEnd = comma;
-                while (textEnd > p && isBlank(data[textEnd - 1]))
-                    --textEnd;
-                if (comma < end)
-                    after = comma + 1;
-            }
-            if (const auto value = m_names.value({ data + textBegin, textEnd - textBegin }))
-                m_pass.write(*value);
-            m_percent.after(position(after));
-            if (after == next)
-                return;
-            p = after;
+        while (p < end && isBlank(data[p]))
+            ++p;
+        std::size_t textBegin = p;
+        std::size_t textEnd = 0;
+        std::size_t comma = end;
+        if (p < end && data[p] == '"') {
+            // Up to the closing quote (or the line end); what follows it up to the comma is dropped.
+            textBegin = p + 1;
+            textEnd = find(textBegin, '"');
+            if (textEnd < end)
+                comma = find(textEnd + 1, ',');
+        } else {
+            comma = find(p, ',');
+            textEnd = comma;
+            while (textEnd > p && isBlank(data[textEnd - 1]))
+                --textEnd;
         }
+        return { { data + textBegin, textEnd - textBegin }, comma < end ? comma + 1 : next };
     }
 
     ScanPass& m_pass;
