@@ -121,9 +121,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     core::setByteClassLevel(static_cast<core::ByteClassLevel>(bufferSize % 3));
 
     checkMailScan(text, bufferSize, takeFrom, takeReplyTo);
-    // The mail scan reads every line of a short file for the bar. After a long last line the bar is due a few
-    // hundred bytes apart, so the text's lines are left to the name search.
-    checkMailScan(text + "\n" + std::string(200000, 'x'), bufferSize, takeFrom, takeReplyTo);
+    // The mail scan reads every line of a short file for the bar. After a long last line the bar is due some 40
+    // bytes apart, so most of the text's lines are left to the name search.
+    checkMailScan(text + "\n" + std::string(40000, 'x'), bufferSize, takeFrom, takeReplyTo);
     {
         fuzz::MemoryFile output;
         fuzz::CheckedProgress progress(text.size());
