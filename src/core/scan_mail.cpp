@@ -219,12 +219,13 @@ public:
         if (m_end >= 3 && std::memcmp(m_buffer.data(), "\xEF\xBB\xBF", 3) == 0)
             m_pos = m_noLineEnd = 3;
         for (;;) {
-            const bool more = readMore();
-            const std::size_t cut = more ? wholeLinesEnd() : m_end;
+            // What was read is scanned before more is read: the buffer grows only for a line longer than it.
+            const std::size_t cut = m_eof ? m_end : wholeLinesEnd();
             if (cut > m_pos)
                 scanLines(cut);
-            if (!more)
+            if (m_eof)
                 return;
+            readMore();
         }
     }
 
