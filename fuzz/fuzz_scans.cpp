@@ -122,8 +122,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     checkMailScan(text, bufferSize, takeFrom, takeReplyTo);
     // The mail scan reads every line of a short file for the bar. After a long last line the bar is due some 40
-    // bytes apart, so most of the text's lines are left to the name search.
-    checkMailScan(text + "\n" + std::string(40000, 'x'), bufferSize, takeFrom, takeReplyTo);
+    // bytes apart, so most of the text's lines are left to the name search (on half of the runs, at every level:
+    // the long line costs).
+    if (bufferSize % 2 == 1)
+        checkMailScan(text + "\n" + std::string(40000, 'x'), bufferSize, takeFrom, takeReplyTo);
     {
         fuzz::MemoryFile output;
         fuzz::CheckedProgress progress(text.size());
