@@ -7,6 +7,7 @@
 #include "support/Models.h"
 
 #include "core/address.h"
+#include "core/byte_classes.h"
 #include "core/scan_bracket.h"
 #include "core/scan_comma.h"
 #include "core/scan_count.h"
@@ -16,6 +17,8 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 using namespace quillmark;
 
@@ -67,6 +70,42 @@ void checkAddressesOnly(const fuzz::MemoryFile& input, std::size_t length, bool 
     requireAddresses(output, first.count, lowerCase, scan);
 }
 
+// The bar of the mail scan, checked as CheckedProgress checks it and kept.
+class RecordedProgress : public fuzz::CheckedProgress
+{
+public:
+    using CheckedProgress::CheckedProgress;
+    void percent(double value) override
+    {
+        CheckedProgress::percent(value);
+        percents.push_back(value);
+    }
+    std::vector<double> percents;
+};
+
+// The mail scan on text against the model: its finds, and the bar at the model's item ends as ThousandthPercent
+// tells them.
+void checkMailScan(std::string_view text, std::size_t bufferSize, bool takeFrom, bool takeReplyTo)
+{
+    const fuzz::MemoryFile input(text);
+    fuzz::MemoryFile output;
+    RecordedProgress progress(text.size());
+    const auto result = core::runMailScan({ .inputPath = input.path(),
+                                              .outputPath = output.path(),
+                                              .readBufferSize = bufferSize,
+                                              .takeFrom = takeFrom,
+                                              .takeReplyTo = takeReplyTo },
+        progress);
+    fuzz::require(!result.error, "mail scan runs");
+    requireOutput(output, model::mailScan(text, takeFrom, takeReplyTo), result.count, "mail");
+    RecordedProgress expected(text.size());
+    const core::RunContext context(expected);
+    core::ThousandthPercent percent(context, static_cast<std::int64_t>(text.size()));
+    for (const auto& item : fuzz::modelItems(text))
+        percent.after(item.position);
+    fuzz::require(progress.percents == expected.percents, "the mail scan's bar at the model's items");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -78,18 +117,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string text = provider.ConsumeRemainingBytesAsString();
     const fuzz::MemoryFile input(text);
 
-    {
-        fuzz::MemoryFile output;
-        fuzz::CheckedProgress progress(text.size());
-        const auto result = core::runMailScan({ .inputPath = input.path(),
-                                                  .outputPath = output.path(),
-                                                  .readBufferSize = bufferSize,
-                                                  .takeFrom = takeFrom,
-                                                  .takeReplyTo = takeReplyTo },
-            progress);
-        fuzz::require(!result.error, "mail scan runs");
-        requireOutput(output, model::mailScan(text, takeFrom, takeReplyTo), result.count, "mail");
-    }
+    // The readers and the mail scan's name search at each classification level.
+    core::setByteClassLevel(static_cast<core::ByteClassLevel>(bufferSize % 3));
+
+    checkMailScan(text, bufferSize, takeFrom, takeReplyTo);
+    // The mail scan reads every line of a short file for the bar. After a long last line the bar is due some 40
+    // bytes apart, so most of the text's lines are left to the name search (on half of the runs, at every level:
+    // the long line costs).
+    if (bufferSize % 2 == 1)
+        checkMailScan(text + "\n" + std::string(40000, 'x'), bufferSize, takeFrom, takeReplyTo);
     {
         fuzz::MemoryFile output;
         fuzz::CheckedProgress progress(text.size());

@@ -92,6 +92,8 @@ public:
         m_next = position + m_step;
         m_context.percent(readPercent(position, m_length));
     }
+    // The first position that after() reports at.
+    std::int64_t due() const { return m_next; }
 
 private:
     const RunContext& m_context;
@@ -128,12 +130,11 @@ struct PieceAction
     void finish(ScanPass&) { }
 };
 
-// The one run of every scan: the input opened, then the output (when the scan writes one); action.start(pass);
-// every piece that Reader (ItemReader or LineReader) gives handed to action.piece(pass, piece, read position
-// after it); action.finish(pass); the files closed. Whatever fails on the way is the result's error, naming the
-// input when it names no file of its own; the count is then the one reached.
-template <class Reader, class Action>
-ScanResult runScanFrame(const ScanParams& params, const RunContext& context, bool writes, Action action)
+// The one run of every scan: the input opened, then the output (when the scan writes one); body(pass, input);
+// the files closed. Whatever fails on the way is the result's error, naming the input when it names no file of its
+// own; the count is then the one reached.
+template <class Body>
+ScanResult runScanPass(const ScanParams& params, const RunContext& context, bool writes, Body body)
 {
     ScanResult result;
     result.error = guardedRun(params.inputPath, [&] {
@@ -142,17 +143,27 @@ ScanResult runScanFrame(const ScanParams& params, const RunContext& context, boo
         if (writes)
             output.emplace(params.outputPath);
         ScanPass pass { params, context, input.size(), output ? &*output : nullptr, result };
+        body(pass, input);
+        input.close();
+        if (output)
+            output->close();
+    });
+    return result;
+}
+
+// runScanPass over pieces: action.start(pass); every piece that Reader (ItemReader or LineReader) gives handed to
+// action.piece(pass, piece, read position after it); action.finish(pass).
+template <class Reader, class Action>
+ScanResult runScanFrame(const ScanParams& params, const RunContext& context, bool writes, Action action)
+{
+    return runScanPass(params, context, writes, [&](ScanPass& pass, InputFile& input) {
         action.start(pass);
         Reader reader(input, params.readBufferSize);
         std::string_view piece;
         while (reader.next(piece))
             action.piece(pass, piece, reader.position());
         action.finish(pass);
-        input.close();
-        if (output)
-            output->close();
     });
-    return result;
 }
 
 } // namespace quillmark::core

@@ -21,9 +21,12 @@ namespace quillmark::core {
 // The Start checks (see checkScan): input, output box, output not the input.
 std::optional<CheckFailure> checkMailScan(const ScanParams& params, const FileLookup& exists);
 
-// The run. An item is a header line when it starts with "FROM:" or "REPLY-TO:", letters in any case; a line cut
-// by item reading at a comma only counts with its first piece. Progress: filesOpened() once both files are open, then
-// percent() after every item read. On failure the count is the one reached and the output keeps what was written.
+// The run. The folder is read in items as ItemReader reads them (items never run across a line end); an item is a
+// header line when it starts with "FROM:" or "REPLY-TO:", letters in any case; a line cut by item reading at a
+// comma only counts with its first piece. Only the lines where such a name stands are read item by item: every
+// other line is passed over unread, which gives the same finds. Progress: filesOpened() once both files are open,
+// then percent() after the items as ThousandthPercent reports them (on a file shorter than 2000 bytes, after every
+// item). On failure the count is the one reached and the output keeps what was written.
 //
 // Addresses only, the folder is read line by line as messages. A message starts at a separator line (one that
 // starts with "From ") and at the start of the file, so a file without separators is one message. Its header

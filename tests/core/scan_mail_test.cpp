@@ -1,14 +1,19 @@
 // SPDX-License-Identifier: MIT
+#include "byte_levels.h"
 #include "core/scan_mail.h"
+#include "support/Models.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
+#include <random>
 #include <vector>
 
 using namespace quillmark::core;
+using quillmark::test::byteClassLevels;
+using quillmark::test::ByteClassLevelScope;
+using quillmark::test::levelName;
 using quillmark::test::readFile;
 using quillmark::test::TempDir;
 
@@ -83,6 +88,102 @@ TEST(MailScan, PercentAfterEveryItemMayPassOneHundred)
     ASSERT_EQ(recorder.percents.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i)
         EXPECT_DOUBLE_EQ(recorder.percents[i], expected[i]) << i;
+}
+
+// A mail folder of random lines built from the pieces that decide a find: the names in any case, blanks before
+// the colon, the names inside longer header names, items cut by commas and quoted, CR, LF and CR LF line ends,
+// items longer than a small read buffer, and now and then a byte-order mark or no last line end. The bar is due
+// at about every line of a small folder, which makes the scan read it: a large one leaves most lines to the search.
+std::string randomFolder(std::mt19937& random, std::size_t lines)
+{
+    static const char* const pieces[] = { "From:", "FROM: ", "fRoM:", "from :", "Reply-To:", "REPLY-TO: ", "rEpLy-tO:",
+        "Reply-To :", "X-From:", "Resent-Reply-To:", "From ", "Fromage:", "Reply-To", "Fro:", " ", "\t", ",", ", ",
+        "\"", "\" ", "\"From: q", "a@x.example", "Ann Lee <a@x.example>", "rom:", "eply-to:", ":" };
+    static const char* const lineEnds[] = { "\r\n", "\r\n", "\r\n", "\n", "\r", "\n\r" };
+    std::string folder = random() % 6 == 0 ? "\xEF\xBB\xBF" : "";
+    for (std::size_t i = 0; i < lines; ++i) {
+        const std::size_t count = random() % 6;
+        for (std::size_t j = 0; j < count; ++j)
+            folder += pieces[random() % std::size(pieces)];
+        if (random() % 25 == 0)
+            folder += std::string(100 + random() % 300, "ab:fr"[random() % 5]); // longer than the small buffers
+        folder += lineEnds[random() % std::size(lineEnds)];
+    }
+    if (random() % 3 == 0)
+        folder.resize(folder.size() - 1 - random() % 4);
+    return folder;
+}
+
+// The percentages that reading the model's items and telling ThousandthPercent each item's end give.
+std::vector<double> thousandthPercents(std::string_view text)
+{
+    struct Sink : ProgressSink
+    {
+        std::vector<double> percents;
+        void percent(double value) override { percents.push_back(value); }
+    } sink;
+    const RunContext context(sink);
+    ThousandthPercent percent(context, static_cast<std::int64_t>(text.size()));
+    for (const auto& item : quillmark::model::modelItems(text))
+        percent.after(item.position);
+    return sink.percents;
+}
+
+// The scan passes over the lines without a name unread: on random folders it gives what reading every item
+// gives, at each classification level and read buffer size (candidates and line ends fall on the buffer's edge,
+// items outgrow it), for every choice of names, and the bar at the same items.
+TEST(MailScan, ValuesAsEveryItemReadGivesThem)
+{
+    std::mt19937 random(2512);
+    const std::size_t bufferSizes[] = { 1, 5, 64, 1000, kReadBufferSize };
+    for (int round = 0; round < 40; ++round) {
+        const std::string folder = randomFolder(random, round % 10 == 9 ? 8000 : 20 + random() % 200);
+        const std::vector<double> percents = thousandthPercents(folder);
+        TempDir dir;
+        const std::string input = dir.write("mail.mbx", folder);
+        for (const auto level : byteClassLevels()) {
+            const ByteClassLevelScope scope(level);
+            for (const std::size_t bufferSize : bufferSizes) {
+                const int option = static_cast<int>(random() % 4);
+                const bool takeFrom = (option & 1) != 0;
+                const bool takeReplyTo = (option & 2) != 0;
+                const auto expected = quillmark::model::mailScan(folder, takeFrom, takeReplyTo);
+                ScanParams params { .inputPath = input,
+                    .outputPath = dir.file("out.txt"),
+                    .readBufferSize = bufferSize,
+                    .takeFrom = takeFrom,
+                    .takeReplyTo = takeReplyTo };
+                Recorder recorder;
+                const auto result = runMailScan(params, recorder);
+                const std::string where = "round " + std::to_string(round) + ", " + levelName(level) + ", buffer "
+                    + std::to_string(bufferSize) + ", names " + std::to_string(option);
+                ASSERT_FALSE(result.error) << where;
+                ASSERT_EQ(readFile(params.outputPath), expected.bytes) << where;
+                ASSERT_EQ(result.count, expected.count) << where;
+                ASSERT_EQ(recorder.percents, percents) << where;
+            }
+        }
+    }
+}
+
+// A name whose first byte is the last one a read fills the buffer with, or whose colon is, and a CR LF split by
+// the buffer's edge right before a name.
+TEST(MailScan, NamesAtTheReadBuffersEdge)
+{
+    for (const auto level : byteClassLevels()) {
+        const ByteClassLevelScope scope(level);
+        for (std::size_t filler = 50; filler < 80; ++filler) {
+            const std::string folder = std::string(filler, 'x') + "\r\nReply-To: r\r\nfrom: f\r\n";
+            TempDir dir;
+            ScanParams params {
+                .inputPath = dir.write("mail.mbx", folder), .outputPath = dir.file("out.txt"), .readBufferSize = 64
+            };
+            const auto result = runMailScan(params);
+            ASSERT_FALSE(result.error);
+            EXPECT_EQ(readFile(params.outputPath), " r\r\n f\r\n") << levelName(level) << ", filler " << filler;
+            EXPECT_EQ(result.count, 2);
+        }
+    }
 }
 
 TEST(MailScan, NoOpenPhaseWhenAFileCannotBeOpened)
