@@ -356,7 +356,8 @@ private slots:
         const RunAtOnce atOnce(window);
         fill(window, "txtOutputFile", q(dir.file("out.txt")));
 
-        // The mail scan sets it after every item: three items, taken together, then the reset.
+        // The mail scan of a file this small sets it after every item (a larger file, each thousandth of it):
+        // three items, taken together, then the reset.
         fill(window, "txtInputFile", q(dir.write("mail.mbx", "From: a\r\nb, c\r\n")));
         click(window, "Command2_0");
         QCOMPARE(panel(window, 1)->percentUpdates(), 1 + 1);
