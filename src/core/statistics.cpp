@@ -6,6 +6,7 @@
 #include "core/scan_common.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <exception>
@@ -15,6 +16,9 @@
 #include <sys/stat.h>
 #include <thread>
 #include <utility>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace quillmark::core {
 
@@ -226,6 +230,26 @@ public:
             insert(hashes[k]);
         }
     }
+    // Puts in hashes that all belong to one shard (shardOf) and none of which is 0, as add() does.
+    void addToShard(std::size_t shard, const std::uint64_t* hashes, std::size_t count)
+    {
+        Shard& into = m_shards[shard];
+        const std::size_t ahead = std::min(count, kAhead);
+        for (std::size_t k = 0; k < ahead; ++k)
+            __builtin_prefetch(into.slots.data() + (hashes[k] & into.mask), 1);
+        for (std::size_t k = 0; k < count; ++k) {
+            if (k + kAhead < count)
+                __builtin_prefetch(into.slots.data() + (hashes[k + kAhead] & into.mask), 1);
+            if ((into.size + 1) * 5 > (into.mask + 1) * 4)
+                grow(into);
+            if (place(into.slots.data(), into.mask, hashes[k]))
+                ++into.size;
+        }
+    }
+    static constexpr unsigned kShardBits = 4;
+    static constexpr std::size_t kShards = std::size_t { 1 } << kShardBits;
+    static std::size_t shardIndex(std::uint64_t hash) { return hash >> (64 - kShardBits); }
+
     std::int64_t size() const
     {
         std::int64_t total = 0;
@@ -235,7 +259,6 @@ public:
     }
 
 private:
-    static constexpr unsigned kShardBits = 4;
     static constexpr std::size_t kFirstCapacity = 512;
     static constexpr std::size_t kAhead = 24;
 
@@ -246,7 +269,7 @@ private:
         std::size_t size = 0;
     };
 
-    Shard& shardOf(std::uint64_t hash) { return m_shards[hash >> (64 - kShardBits)]; }
+    Shard& shardOf(std::uint64_t hash) { return m_shards[shardIndex(hash)]; }
 
     void prefetch(std::uint64_t hash)
     {
@@ -287,7 +310,7 @@ private:
         shard.mask = mask;
     }
 
-    Shard m_shards[std::size_t { 1 } << kShardBits];
+    Shard m_shards[kShards];
 };
 
 // The set of distinct hashes filled by a thread of its own, so that the set's waits for memory overlap the reading
@@ -419,7 +442,7 @@ public:
             __builtin_prefetch(m_slots.data() + (hash & (m_slots.size() - 1)));
     }
 
-    void add(std::string_view domain, std::uint64_t hash)
+    void add(std::string_view domain, std::uint64_t hash, std::int64_t count = 1)
     {
         if ((m_hashes.size() + 1) * 2 > m_slots.size())
             grow();
@@ -430,7 +453,7 @@ public:
             if (slot == 0) {
                 m_slots[i] = tag | (m_hashes.size() + 1);
                 m_hashes.push_back(hash);
-                m_counts.push_back(1);
+                m_counts.push_back(count);
                 for (const char c : domain)
                     m_texts.push_back(asciiLower(c));
                 m_ends.push_back(static_cast<std::uint32_t>(m_texts.size()));
@@ -440,10 +463,18 @@ public:
                 const std::size_t number = (slot & 0xFFFFFFFF) - 1;
                 const std::size_t start = number == 0 ? 0 : m_ends[number - 1];
                 if (m_ends[number] - start == domain.size() && sameLowered(m_texts.data() + start, domain)) {
-                    ++m_counts[number];
+                    m_counts[number] += count;
                     return;
                 }
             }
+        }
+    }
+    // Adds the domains of other with their counts.
+    void merge(const DomainTable& other)
+    {
+        for (std::size_t number = 0, start = 0; number < other.m_counts.size(); start = other.m_ends[number++]) {
+            add(std::string_view(other.m_texts).substr(start, other.m_ends[number] - start), other.m_hashes[number],
+                other.m_counts[number]);
         }
     }
     // Every domain with its count, in no order.
@@ -505,7 +536,300 @@ std::unique_ptr<OutputFile> openIfAsked(const std::string& path)
     return path.empty() ? nullptr : std::make_unique<OutputFile>(path);
 }
 
-// One pass over the lists: the counts, the hash set and the domain table.
+// The position of the "@" that ends the local part of a valid address; npos for an item (not empty) that fails the
+// check. The plain address is checked by the fast path; anything else, and every invalid item, by the full check.
+std::size_t validAddressAt(std::string_view item)
+{
+    const std::size_t at = plainAddressAt(item);
+    if (at != std::string_view::npos)
+        return at;
+    if (!isValidAddress(item))
+        return std::string_view::npos;
+    return static_cast<std::size_t>(addressDomain(item).data() - item.data()) - 1;
+}
+
+// The hash of a valid address whose "@" is at at, its domain counted in domains. item lies in around, whose bytes
+// the hashes may read.
+std::uint64_t countAddress(std::string_view item, std::size_t at, std::string_view around, DomainTable& domains)
+{
+    const std::string_view domain = item.substr(at + 1);
+    const std::uint64_t domainHash = lowerCaseHash(domain, around);
+    domains.prefetch(domainHash); // fetched while the address's hash is worked out
+    const std::uint64_t hash = addressHash(unmixedLowerCaseHash(item.substr(0, at), around), domainHash);
+    domains.add(domain, domainHash);
+    return hash;
+}
+
+struct Tally
+{
+    std::int64_t items = 0;
+    std::int64_t emptyItems = 0;
+    std::int64_t validAddresses = 0;
+    std::int64_t invalidItems = 0;
+};
+
+// The lists cut into blocks, each handed to the thread that asks for it next. A block ends right after a line end:
+// after an LF, or after a CR that no LF follows; as an item never holds a line end and a line end ends every
+// item, quoted or not, each block starts where an item starts and the items of a list are those of its blocks
+// read one after the other. A block is at least the size asked for unless the list ends first, and longer when
+// its last line is.
+class BlockSource
+{
+public:
+    // The bytes read past a block's end by the item search (whose masks keep them out).
+    static constexpr std::size_t kPadding = 64;
+
+    struct Block
+    {
+        std::vector<char> bytes; // the block, then at least kPadding bytes of no meaning
+        std::size_t size = 0;
+        bool listStart = false; // the first block of its list, where a byte-order mark is skipped
+        std::string_view text() const { return { bytes.data(), size }; }
+        std::string_view padded() const { return { bytes.data(), size + kPadding }; }
+    };
+
+    BlockSource(const std::vector<std::string>& paths, std::size_t blockSize)
+        : m_paths(paths)
+        , m_blockSize(std::max<std::size_t>(blockSize, 1))
+    {
+    }
+
+    // The next block into block; false once every list has been read. Any thread may call it.
+    bool next(Block& block)
+    {
+        const std::lock_guard lock(m_mutex);
+        for (;;) {
+            if (!m_input) {
+                if (m_nextPath == m_paths.size())
+                    return false;
+                m_input = std::make_unique<InputFile>(m_paths[m_nextPath++]);
+                m_listStart = true;
+            }
+            block.size = fill(block);
+            if (block.size != 0) {
+                block.listStart = std::exchange(m_listStart, false);
+                return true;
+            }
+        }
+    }
+    // The bytes read from the lists so far.
+    std::int64_t bytesRead() const { return m_read.load(std::memory_order_relaxed); }
+
+private:
+    // The bytes left over from the block before, then reads until a line end comes or the list ends (when it is
+    // closed); what follows the last line end is kept for the next block. The size of the block.
+    std::size_t fill(Block& block)
+    {
+        std::size_t used = m_carry.size();
+        if (block.bytes.size() < used + m_blockSize + kPadding)
+            block.bytes.resize(used + m_blockSize + kPadding);
+        std::copy(m_carry.begin(), m_carry.end(), block.bytes.begin());
+        for (;;) {
+            if (block.bytes.size() < used + m_blockSize + kPadding)
+                block.bytes.resize(used + m_blockSize + kPadding);
+            const std::size_t got = m_input->read(block.bytes.data() + used, m_blockSize);
+            m_read.fetch_add(static_cast<std::int64_t>(got), std::memory_order_relaxed);
+            if (got == 0) {
+                m_input->close();
+                m_input.reset();
+                m_carry.clear();
+                return used;
+            }
+            used += got;
+            const std::size_t cut = afterLastLineEnd(block.bytes.data(), used);
+            if (cut != 0) {
+                m_carry.assign(block.bytes.data() + cut, block.bytes.data() + used);
+                return cut;
+            }
+        }
+    }
+    // Where the last line end among size bytes that is known to be whole ends; 0 when there is none.
+    static std::size_t afterLastLineEnd(const char* bytes, std::size_t size)
+    {
+        if (const void* lf = ::memrchr(bytes, '\n', size))
+            return static_cast<std::size_t>(static_cast<const char*>(lf) - bytes) + 1;
+        // No LF at all: a CR before the last byte is a lone CR; the last byte may yet be the start of a CR LF.
+        if (const void* cr = ::memrchr(bytes, '\r', size - 1))
+            return static_cast<std::size_t>(static_cast<const char*>(cr) - bytes) + 1;
+        return 0;
+    }
+
+    const std::vector<std::string>& m_paths;
+    const std::size_t m_blockSize;
+    std::mutex m_mutex;
+    std::size_t m_nextPath = 0; // under m_mutex, as the three below
+    std::unique_ptr<InputFile> m_input;
+    bool m_listStart = false;
+    std::vector<char> m_carry;
+    std::atomic<std::int64_t> m_read { 0 };
+};
+
+// The index of the first byte from from on, before end, that is A, B or C; end when there is none. The bytes up
+// to 15 past end are read (and ignored).
+template <char A, char B, char C> std::size_t findAny(const char* bytes, std::size_t from, std::size_t end)
+{
+#if defined(__SSE2__)
+    for (; from < end; from += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + from));
+        const __m128i hits
+            = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(A)), _mm_cmpeq_epi8(v, _mm_set1_epi8(B))),
+                _mm_cmpeq_epi8(v, _mm_set1_epi8(C)));
+        if (const int mask = _mm_movemask_epi8(hits))
+            return std::min(end, from + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask))));
+    }
+    return end;
+#else
+    for (; from < end; ++from) {
+        if (bytes[from] == A || bytes[from] == B || bytes[from] == C)
+            return from;
+    }
+    return end;
+#endif
+}
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+// The items of a block by the item reader's rules (see ItemReader), each handed to take. The block's bytes are
+// followed by BlockSource::kPadding readable ones.
+template <class Take> void readItems(const BlockSource::Block& block, Take&& take)
+{
+    const char* const bytes = block.bytes.data();
+    const std::size_t end = block.size;
+    const auto lineEnd = [&](std::size_t i) {
+        if (i < end && bytes[i] == '\r')
+            return i + 1 < end && bytes[i + 1] == '\n' ? i + 2 : i + 1;
+        return i < end && bytes[i] == '\n' ? i + 1 : i;
+    };
+    const auto separator = [&](std::size_t i) { return i < end && bytes[i] == ',' ? i + 1 : lineEnd(i); };
+    std::size_t i = block.listStart && block.text().starts_with("\xEF\xBB\xBF") ? 3 : 0;
+    while (i < end) {
+        while (i < end && isBlank(bytes[i]))
+            ++i;
+        if (i == end) {
+            take(std::string_view());
+            return;
+        }
+        if (bytes[i] == '"') {
+            const std::size_t close = findAny<'"', '\r', '\n'>(bytes, i + 1, end);
+            take(std::string_view(bytes + i + 1, close - i - 1));
+            i = close < end && bytes[close] == '"' ? separator(findAny<',', '\r', '\n'>(bytes, close + 1, end))
+                                                   : lineEnd(close);
+        } else {
+            const std::size_t stop = findAny<',', '\r', '\n'>(bytes, i, end);
+            std::size_t last = stop;
+            while (last > i && isBlank(bytes[last - 1]))
+                --last;
+            take(std::string_view(bytes + i, last - i));
+            i = separator(stop);
+        }
+    }
+}
+
+// The set shared by the threads that count blocks: each shard behind a lock of its own.
+class SharedSet
+{
+public:
+    void add(std::size_t shard, const std::uint64_t* hashes, std::size_t count)
+    {
+        const std::lock_guard lock(m_locks[shard]);
+        m_set.addToShard(shard, hashes, count);
+    }
+    // Like add, unless another thread holds the shard: false then, and nothing done.
+    bool tryAdd(std::size_t shard, const std::uint64_t* hashes, std::size_t count)
+    {
+        const std::unique_lock lock(m_locks[shard], std::try_to_lock);
+        if (!lock.owns_lock())
+            return false;
+        m_set.addToShard(shard, hashes, count);
+        return true;
+    }
+    // Once no thread adds any more.
+    std::int64_t size() const { return m_set.size(); }
+
+private:
+    HashSet m_set;
+    std::mutex m_locks[HashSet::kShards];
+};
+
+// One thread's hashes on their way into a shared set, gathered by shard so that each shard takes them a batch at a
+// time with their slots fetched ahead. A batch goes in when it is full and its shard is free, or at twice that
+// size whether or not.
+class HashBatches
+{
+public:
+    explicit HashBatches(SharedSet& set)
+        : m_set(set)
+        , m_hashes(std::make_unique<std::uint64_t[]>(HashSet::kShards * 2 * kBatch))
+    {
+    }
+    void add(std::uint64_t hash)
+    {
+        hash += hash == 0; // 0 marks a free slot: as in HashSet
+        const std::size_t shard = HashSet::shardIndex(hash);
+        std::size_t& used = m_used[shard];
+        m_hashes[shard * 2 * kBatch + used++] = hash;
+        if (used >= kBatch) {
+            std::uint64_t* const batch = m_hashes.get() + shard * 2 * kBatch;
+            if (used == 2 * kBatch)
+                m_set.add(shard, batch, used);
+            else if (!m_set.tryAdd(shard, batch, used))
+                return;
+            used = 0;
+        }
+    }
+    void flush()
+    {
+        for (std::size_t shard = 0; shard < HashSet::kShards; ++shard) {
+            m_set.add(shard, m_hashes.get() + shard * 2 * kBatch, m_used[shard]);
+            m_used[shard] = 0;
+        }
+    }
+
+private:
+    static constexpr std::size_t kBatch = 1024;
+    SharedSet& m_set;
+    std::unique_ptr<std::uint64_t[]> m_hashes;
+    std::size_t m_used[HashSet::kShards] = {};
+};
+
+// What one thread counts of the blocks it takes.
+struct BlockPart
+{
+    explicit BlockPart(SharedSet& set)
+        : hashes(set)
+    {
+    }
+    Tally tally;
+    DomainTable domains;
+    HashBatches hashes;
+};
+
+void countBlock(const BlockSource::Block& block, BlockPart& part)
+{
+    Tally& tally = part.tally;
+    const std::string_view around = block.padded();
+    readItems(block, [&](std::string_view item) {
+        ++tally.items;
+        if (item.empty()) {
+            ++tally.emptyItems;
+            return;
+        }
+        const std::size_t at = validAddressAt(item);
+        if (at == std::string_view::npos) {
+            ++tally.invalidItems;
+            return;
+        }
+        ++tally.validAddresses;
+        part.hashes.add(countAddress(item, at, around, part.domains));
+    });
+}
+
+// One pass over the lists: the counts, the hash set and the domain table. When the items are written out (in
+// order), one thread reads them while another fills the set; when only the figures are asked for, two threads
+// each read and count whole blocks of the lists, sharing the set.
 class Counter
 {
 public:
@@ -520,27 +844,15 @@ public:
 
     void readAll()
     {
-        const std::int64_t total = totalSize(m_params.inputs);
-        std::int64_t before = 0; // the bytes of the inputs already read
-        for (const auto& path : m_params.inputs) {
-            InputFile input(path);
-            ItemReader reader(input, m_params.readBufferSize);
-            std::string_view item;
-            while (reader.next(item)) {
-                take(item);
-                if ((m_result.items & 0xFFF) == 0)
-                    report(before + reader.position() - 1, total);
-            }
-            before += input.size();
-            input.close();
-        }
-        report(before, total);
+        if (m_valid || m_invalid)
+            readInOrder();
+        else
+            readBlocks();
     }
 
     // The domains sorted, and the outputs put in place.
     void finish()
     {
-        m_result.distinctAddresses = m_distinct.count();
         auto& domains = m_result.domains;
         domains = m_domains.counts();
         std::sort(domains.begin(), domains.end(), [](const DomainCount& a, const DomainCount& b) {
@@ -566,37 +878,103 @@ public:
     }
 
 private:
-    void take(std::string_view item)
+    // Item by item, in order, the set filled by a thread of its own.
+    void readInOrder()
+    {
+        DistinctCounter distinct;
+        const std::int64_t total = totalSize(m_params.inputs);
+        std::int64_t before = 0; // the bytes of the inputs already read
+        for (const auto& path : m_params.inputs) {
+            InputFile input(path);
+            ItemReader reader(input, m_params.readBufferSize);
+            std::string_view item;
+            while (reader.next(item)) {
+                take(item, distinct);
+                if ((m_result.items & 0xFFF) == 0)
+                    report(m_result.items, before + reader.position() - 1, total);
+            }
+            before += input.size();
+            input.close();
+        }
+        m_result.distinctAddresses = distinct.count();
+        report(m_result.items, before, total);
+    }
+
+    void take(std::string_view item, DistinctCounter& distinct)
     {
         ++m_result.items;
         if (item.empty()) {
             ++m_result.emptyItems;
             return;
         }
-        // The plain address is checked by the fast path; anything else, and every invalid item, by the full check.
-        std::size_t at = plainAddressAt(item);
+        const std::size_t at = validAddressAt(item);
         if (at == std::string_view::npos) {
-            if (!isValidAddress(item)) {
-                ++m_result.invalidItems;
-                if (m_invalid)
-                    m_invalid->writeLine(item);
-                return;
-            }
-            at = static_cast<std::size_t>(addressDomain(item).data() - item.data()) - 1;
+            ++m_result.invalidItems;
+            if (m_invalid)
+                m_invalid->writeLine(item);
+            return;
         }
         ++m_result.validAddresses;
         if (m_valid)
             m_valid->writeLine(item);
-        const std::string_view domain = item.substr(at + 1);
-        const std::uint64_t domainHash = lowerCaseHash(domain, item);
-        m_domains.prefetch(domainHash); // fetched while the address's hash is worked out
-        m_distinct.add(addressHash(unmixedLowerCaseHash(item.substr(0, at), item), domainHash));
-        m_domains.add(domain, domainHash);
+        distinct.add(countAddress(item, at, item, m_domains));
     }
 
-    void report(std::int64_t done, std::int64_t total) const
+    // Block by block on two threads; this one reports the progress after each of its blocks.
+    void readBlocks()
     {
-        m_context.count(m_result.items);
+        const std::int64_t total = totalSize(m_params.inputs);
+        BlockSource source(m_params.inputs, m_params.readBufferSize);
+        SharedSet set;
+        BlockPart mine(set);
+        BlockPart other(set);
+        std::atomic<std::int64_t> items { 0 };
+        std::atomic<bool> abandon { false };
+        std::exception_ptr otherFailure;
+        const auto count = [&](BlockPart& part, bool reports) {
+            BlockSource::Block block;
+            while (!abandon.load(std::memory_order_relaxed) && source.next(block)) {
+                const std::int64_t before = part.tally.items;
+                countBlock(block, part);
+                const std::int64_t done = items.fetch_add(part.tally.items - before) + part.tally.items - before;
+                if (reports)
+                    report(done, source.bytesRead(), total);
+            }
+            part.hashes.flush();
+        };
+        std::thread helper([&] {
+            try {
+                count(other, false);
+            } catch (...) {
+                otherFailure = std::current_exception();
+                abandon = true;
+            }
+        });
+        try {
+            count(mine, true);
+        } catch (...) {
+            abandon = true;
+            helper.join();
+            throw;
+        }
+        helper.join();
+        if (otherFailure)
+            std::rethrow_exception(otherFailure);
+        for (const Tally* tally : { &mine.tally, &other.tally }) {
+            m_result.items += tally->items;
+            m_result.emptyItems += tally->emptyItems;
+            m_result.validAddresses += tally->validAddresses;
+            m_result.invalidItems += tally->invalidItems;
+        }
+        m_domains.merge(mine.domains);
+        m_domains.merge(other.domains);
+        m_result.distinctAddresses = set.size();
+        report(m_result.items, source.bytesRead(), total);
+    }
+
+    void report(std::int64_t items, std::int64_t done, std::int64_t total) const
+    {
+        m_context.count(items);
         if (total > 0)
             m_context.percent(static_cast<double>(done) / static_cast<double>(total) * 100.0);
     }
@@ -606,7 +984,6 @@ private:
     StatisticsResult& m_result;
     std::unique_ptr<OutputFile> m_valid;
     std::unique_ptr<OutputFile> m_invalid;
-    DistinctCounter m_distinct;
     DomainTable m_domains;
 };
 
