@@ -795,6 +795,44 @@ private:
     std::size_t m_used[HashSet::kShards] = {};
 };
 
+// The domains of a block's valid addresses on their way into a domain table: each slot is fetched when the
+// domain's hash is known and looked at some domains later, so that the table's lookups overlap.
+class DomainQueue
+{
+public:
+    explicit DomainQueue(DomainTable& table)
+        : m_table(table)
+    {
+    }
+    void add(std::string_view domain, std::uint64_t hash)
+    {
+        m_table.prefetch(hash);
+        Pending& slot = m_pending[m_next++ % kAhead];
+        if (m_next > kAhead)
+            m_table.add(slot.domain, slot.hash);
+        slot = { domain, hash };
+    }
+    // Every domain added goes in: before the views of the block are let go.
+    void drain()
+    {
+        const std::size_t first = m_next > kAhead ? m_next - kAhead : 0;
+        for (std::size_t k = first; k < m_next; ++k)
+            m_table.add(m_pending[k % kAhead].domain, m_pending[k % kAhead].hash);
+        m_next = 0;
+    }
+
+private:
+    static constexpr std::size_t kAhead = 16;
+    struct Pending
+    {
+        std::string_view domain;
+        std::uint64_t hash = 0;
+    };
+    DomainTable& m_table;
+    Pending m_pending[kAhead];
+    std::size_t m_next = 0; // the domains added since the last drain
+};
+
 // What one thread counts of the blocks it takes.
 struct BlockPart
 {
@@ -810,6 +848,7 @@ struct BlockPart
 void countBlock(const BlockSource::Block& block, BlockPart& part)
 {
     Tally& tally = part.tally;
+    DomainQueue domains(part.domains);
     const std::string_view around = block.padded();
     readItems(block, [&](std::string_view item) {
         ++tally.items;
@@ -823,8 +862,12 @@ void countBlock(const BlockSource::Block& block, BlockPart& part)
             return;
         }
         ++tally.validAddresses;
-        part.hashes.add(countAddress(item, at, around, part.domains));
+        const std::string_view domain = item.substr(at + 1);
+        const std::uint64_t domainHash = lowerCaseHash(domain, around);
+        domains.add(domain, domainHash);
+        part.hashes.add(addressHash(unmixedLowerCaseHash(item.substr(0, at), around), domainHash));
     });
+    domains.drain();
 }
 
 // One pass over the lists: the counts, the hash set and the domain table. When the items are written out (in
