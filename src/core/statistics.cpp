@@ -789,7 +789,7 @@ public:
     }
 
 private:
-    static constexpr std::size_t kBatch = 1024;
+    static constexpr std::size_t kBatch = 256;
     SharedSet& m_set;
     std::unique_ptr<std::uint64_t[]> m_hashes;
     std::size_t m_used[HashSet::kShards] = {};
