@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -221,6 +223,41 @@ TEST(Statistics, ManyBlocksOnTwoThreadsCountEveryAddressOnce)
     EXPECT_EQ(result.distinctAddresses, 20000);
     ASSERT_EQ(result.domains.size(), 13U);
     EXPECT_EQ(result.domains[0], (DomainCount { "host0.net", 3848 }));
+}
+
+// A run in blocks, its other thread busy, ends on a stop asked for at its first progress report and on a failure
+// to open a list: the error comes back and the report is not written.
+TEST(Statistics, BlocksEndOnAStopOrAFailure)
+{
+    class StopAtFirstCount : public ProgressSink
+    {
+    public:
+        void count(std::int64_t) override { source.request_stop(); }
+        std::stop_source source;
+    };
+    TempDir dir;
+    std::string text;
+    for (int i = 0; i < 20000; ++i)
+        text += "user" + std::to_string(i) + "@example.com\r\n";
+    const std::string list = dir.write("list.txt", text);
+    StatisticsParams params { { list, list }, dir.file("report.txt") };
+    params.readBufferSize = 512;
+
+    StopAtFirstCount stopper;
+    const StatisticsResult stopped = runStatistics(params, RunContext(stopper, stopper.source.get_token()));
+    ASSERT_TRUE(stopped.error);
+    EXPECT_EQ(stopped.error->code, make_error_code(ToolError::stopped));
+    EXPECT_FALSE(std::filesystem::exists(params.reportPath));
+
+    // A folder is no list: opening it fails, at the first block or after many.
+    for (const auto& inputs :
+        { std::vector<std::string> { dir.path() }, std::vector<std::string> { list, dir.path() } }) {
+        params.inputs = inputs;
+        const StatisticsResult failed = runStatistics(params);
+        ASSERT_TRUE(failed.error);
+        EXPECT_EQ(failed.error->path, dir.path());
+        EXPECT_FALSE(std::filesystem::exists(params.reportPath));
+    }
 }
 
 TEST(Statistics, ChecksInOrder)
