@@ -692,41 +692,67 @@ bool isBlank(char c)
     return c == ' ' || c == '\t';
 }
 
-// The items of a block by the item reader's rules (see ItemReader), each handed to take. The block's bytes are
-// followed by BlockSource::kPadding readable ones.
-template <class Take> void readItems(const BlockSource::Block& block, Take&& take)
+// The items of a block by the item reader's rules (see ItemReader). The block's bytes are followed by
+// BlockSource::kPadding readable ones.
+class BlockItems
 {
-    const char* const bytes = block.bytes.data();
-    const std::size_t end = block.size;
-    const auto lineEnd = [&](std::size_t i) {
-        if (i < end && bytes[i] == '\r')
-            return i + 1 < end && bytes[i + 1] == '\n' ? i + 2 : i + 1;
-        return i < end && bytes[i] == '\n' ? i + 1 : i;
-    };
-    const auto separator = [&](std::size_t i) { return i < end && bytes[i] == ',' ? i + 1 : lineEnd(i); };
-    std::size_t i = block.listStart && block.text().starts_with("\xEF\xBB\xBF") ? 3 : 0;
-    while (i < end) {
-        while (i < end && isBlank(bytes[i]))
-            ++i;
-        if (i == end) {
-            take(std::string_view());
-            return;
-        }
-        if (bytes[i] == '"') {
-            const std::size_t close = findAny<'"', '\r', '\n'>(bytes, i + 1, end);
-            take(std::string_view(bytes + i + 1, close - i - 1));
-            i = close < end && bytes[close] == '"' ? separator(findAny<',', '\r', '\n'>(bytes, close + 1, end))
-                                                   : lineEnd(close);
-        } else {
-            const std::size_t stop = findAny<',', '\r', '\n'>(bytes, i, end);
-            std::size_t last = stop;
-            while (last > i && isBlank(bytes[last - 1]))
-                --last;
-            take(std::string_view(bytes + i, last - i));
-            i = separator(stop);
-        }
+public:
+    explicit BlockItems(const BlockSource::Block& block)
+        : m_bytes(block.bytes.data())
+        , m_end(block.size)
+        , m_at(block.listStart && block.text().starts_with("\xEF\xBB\xBF") ? 3 : 0)
+    {
     }
-}
+    // The next item; false at the block's end. The view is valid while the block is.
+    bool next(std::string_view& item)
+    {
+        if (m_at == m_end)
+            return false;
+        while (m_at < m_end && isBlank(m_bytes[m_at]))
+            ++m_at;
+        if (m_at == m_end)
+            item = {}; // blanks at the very end: an empty item
+        else
+            item = m_bytes[m_at] == '"' ? quoted() : unquoted();
+        return true;
+    }
+
+private:
+    // To the closing quote or the line end; what follows the closing quote up to the next comma or line end is
+    // dropped.
+    std::string_view quoted()
+    {
+        const std::size_t close = findAny<'"', '\r', '\n'>(m_bytes, m_at + 1, m_end);
+        const std::string_view item(m_bytes + m_at + 1, close - m_at - 1);
+        m_at = close < m_end && m_bytes[close] == '"' ? separator(findAny<',', '\r', '\n'>(m_bytes, close + 1, m_end))
+                                                      : lineEnd(close);
+        return item;
+    }
+    // To the next comma or line end, without the blanks before it.
+    std::string_view unquoted()
+    {
+        const std::size_t stop = findAny<',', '\r', '\n'>(m_bytes, m_at, m_end);
+        std::size_t last = stop;
+        while (last > m_at && isBlank(m_bytes[last - 1]))
+            --last;
+        const std::string_view item(m_bytes + m_at, last - m_at);
+        m_at = separator(stop);
+        return item;
+    }
+    // After the line end (CR LF, lone CR or lone LF) at i, if any.
+    std::size_t lineEnd(std::size_t i) const
+    {
+        if (i < m_end && m_bytes[i] == '\r')
+            return i + 1 < m_end && m_bytes[i + 1] == '\n' ? i + 2 : i + 1;
+        return i < m_end && m_bytes[i] == '\n' ? i + 1 : i;
+    }
+    // After the comma or line end at i, if any.
+    std::size_t separator(std::size_t i) const { return i < m_end && m_bytes[i] == ',' ? i + 1 : lineEnd(i); }
+
+    const char* m_bytes;
+    std::size_t m_end;
+    std::size_t m_at;
+};
 
 // The set shared by the threads that count blocks: each shard behind a lock of its own.
 class SharedSet
@@ -850,23 +876,25 @@ void countBlock(const BlockSource::Block& block, BlockPart& part)
     Tally& tally = part.tally;
     DomainQueue domains(part.domains);
     const std::string_view around = block.padded();
-    readItems(block, [&](std::string_view item) {
+    BlockItems items(block);
+    std::string_view item;
+    while (items.next(item)) {
         ++tally.items;
         if (item.empty()) {
             ++tally.emptyItems;
-            return;
+            continue;
         }
         const std::size_t at = validAddressAt(item);
         if (at == std::string_view::npos) {
             ++tally.invalidItems;
-            return;
+            continue;
         }
         ++tally.validAddresses;
         const std::string_view domain = item.substr(at + 1);
         const std::uint64_t domainHash = lowerCaseHash(domain, around);
         domains.add(domain, domainHash);
         part.hashes.add(addressHash(unmixedLowerCaseHash(item.substr(0, at), around), domainHash));
-    });
+    }
     domains.drain();
 }
 
