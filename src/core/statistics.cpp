@@ -78,6 +78,12 @@ std::uint64_t loadWord(const char* bytes)
     return word;
 }
 
+// The low n bytes of a word (n at most 8) set, the rest clear.
+std::uint64_t lowBytes(std::size_t n)
+{
+    return n >= 8 ? ~std::uint64_t { 0 } : (std::uint64_t { 1 } << (8 * n)) - 1;
+}
+
 // The last size % 8 bytes of text (size bytes at bytes), in the low bytes of a word, the rest zero; nothing is
 // read outside the text.
 std::uint64_t tailWord(const char* bytes, std::size_t size)
@@ -429,9 +435,10 @@ private:
     std::thread m_thread;
 };
 
-// The domains and their counts: an open table keyed by the domain's text in lower case, found by its hash first.
-// A slot is 8 bytes, the hash's top half and the domain's number (0: a free slot), so that the table of tens of
-// thousands of domains stays in the cache; the domains' texts lie back to back in one string.
+// The domains and their counts: an open table found by the domain's hash. A slot of 32 bytes holds a domain's
+// length, its first sixteen bytes in lower case and its count, so that a domain of up to sixteen bytes is found
+// from its slot alone, in one fetch and without a loop over its bytes; a longer one is compared whole with its
+// text. The domains' texts lie back to back in one string.
 class DomainTable
 {
 public:
@@ -442,52 +449,82 @@ public:
             __builtin_prefetch(m_slots.data() + (hash & (m_slots.size() - 1)));
     }
 
-    void add(std::string_view domain, std::uint64_t hash, std::int64_t count = 1)
+    // readAhead: the sixteen bytes from the domain's start may be read, whatever its length.
+    void add(std::string_view domain, std::uint64_t hash, std::int64_t count = 1, bool readAhead = false)
     {
-        if ((m_hashes.size() + 1) * 2 > m_slots.size())
+        if ((m_hashes.size() + 1) * 4 > m_slots.size() * 3)
             grow();
+        const Head head = headOf(domain, readAhead);
         const std::size_t mask = m_slots.size() - 1;
-        const std::uint64_t tag = hash >> 32 << 32;
         for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-            const std::uint64_t slot = m_slots[i];
-            if (slot == 0) {
-                m_slots[i] = tag | (m_hashes.size() + 1);
+            Slot& slot = m_slots[i];
+            if (slot.number == 0) {
+                slot = { { head.words[0], head.words[1] }, static_cast<std::uint32_t>(domain.size()),
+                    static_cast<std::uint32_t>(m_hashes.size() + 1), count };
                 m_hashes.push_back(hash);
-                m_counts.push_back(count);
                 for (const char c : domain)
                     m_texts.push_back(asciiLower(c));
                 m_ends.push_back(static_cast<std::uint32_t>(m_texts.size()));
                 return;
             }
-            if ((slot & ~std::uint64_t { 0xFFFFFFFF }) == tag) {
-                const std::size_t number = (slot & 0xFFFFFFFF) - 1;
-                const std::size_t start = number == 0 ? 0 : m_ends[number - 1];
-                if (m_ends[number] - start == domain.size() && sameLowered(m_texts.data() + start, domain)) {
-                    m_counts[number] += count;
-                    return;
-                }
+            if (slot.length == domain.size() && ((slot.head[0] ^ head.words[0]) | (slot.head[1] ^ head.words[1])) == 0
+                && (domain.size() <= kHead || sameLowered(text(slot.number - 1).data(), domain))) {
+                slot.count += count;
+                return;
             }
         }
     }
     // Adds the domains of other with their counts.
     void merge(const DomainTable& other)
     {
-        for (std::size_t number = 0, start = 0; number < other.m_counts.size(); start = other.m_ends[number++]) {
-            add(std::string_view(other.m_texts).substr(start, other.m_ends[number] - start), other.m_hashes[number],
-                other.m_counts[number]);
+        for (const Slot& slot : other.m_slots) {
+            if (slot.number != 0)
+                add(other.text(slot.number - 1), other.m_hashes[slot.number - 1], slot.count);
         }
     }
     // Every domain with its count, in no order.
     std::vector<DomainCount> counts() const
     {
         std::vector<DomainCount> all;
-        all.reserve(m_counts.size());
-        for (std::size_t number = 0, start = 0; number < m_counts.size(); start = m_ends[number++])
-            all.push_back({ m_texts.substr(start, m_ends[number] - start), m_counts[number] });
+        all.reserve(m_hashes.size());
+        for (const Slot& slot : m_slots) {
+            if (slot.number != 0)
+                all.push_back({ std::string(text(slot.number - 1)), slot.count });
+        }
         return all;
     }
 
 private:
+    static constexpr std::size_t kHead = 16;
+    struct alignas(32) Slot
+    {
+        std::uint64_t head[2] = {}; // the domain's first bytes in lower case, zeros after its end
+        std::uint32_t length = 0;
+        std::uint32_t number = 0; // the domain's number + 1; 0 for a free slot
+        std::int64_t count = 0;
+    };
+    struct Head
+    {
+        std::uint64_t words[2];
+    };
+
+    // The first sixteen bytes of domain in lower case, zeros after its end.
+    static Head headOf(std::string_view domain, bool readAhead)
+    {
+        const std::size_t size = domain.size();
+        if (readAhead) {
+            return { { lowerWord(loadWord(domain.data())) & lowBytes(size),
+                lowerWord(loadWord(domain.data() + 8)) & lowBytes(size > 8 ? size - 8 : 0) } };
+        }
+        char bytes[kHead] = {};
+        std::memcpy(bytes, domain.data(), std::min(size, kHead));
+        return { { lowerWord(loadWord(bytes)), lowerWord(loadWord(bytes + 8)) } };
+    }
+    std::string_view text(std::size_t number) const
+    {
+        const std::size_t start = number == 0 ? 0 : m_ends[number - 1];
+        return std::string_view(m_texts).substr(start, m_ends[number] - start);
+    }
     // lowered holds domain.size() bytes.
     static bool sameLowered(const char* lowered, std::string_view domain)
     {
@@ -501,21 +538,22 @@ private:
     }
     void grow()
     {
-        m_slots.assign(std::max<std::size_t>(1024, m_slots.size() * 2), 0);
-        const std::size_t mask = m_slots.size() - 1;
-        for (std::size_t number = 0; number < m_hashes.size(); ++number) {
-            const std::uint64_t hash = m_hashes[number];
-            std::size_t i = hash & mask;
-            while (m_slots[i] != 0)
+        std::vector<Slot> slots(std::max<std::size_t>(1024, m_slots.size() * 2));
+        const std::size_t mask = slots.size() - 1;
+        for (const Slot& slot : m_slots) {
+            if (slot.number == 0)
+                continue;
+            std::size_t i = m_hashes[slot.number - 1] & mask;
+            while (slots[i].number != 0)
                 i = (i + 1) & mask;
-            m_slots[i] = (hash >> 32 << 32) | (number + 1);
+            slots[i] = slot;
         }
+        m_slots = std::move(slots);
     }
 
-    std::vector<std::uint64_t> m_slots;
+    std::vector<Slot> m_slots;
     // By the domain's number, in the order first seen:
     std::vector<std::uint64_t> m_hashes;
-    std::vector<std::int64_t> m_counts;
     std::vector<std::uint32_t> m_ends; // where its text ends in m_texts
     std::string m_texts;
 };
@@ -822,7 +860,8 @@ private:
 };
 
 // The domains of a block's valid addresses on their way into a domain table: each slot is fetched when the
-// domain's hash is known and looked at some domains later, so that the table's lookups overlap.
+// domain's hash is known and looked at some domains later, so that the table's lookups overlap. The domains lie
+// in a block, which is followed by BlockSource::kPadding readable bytes.
 class DomainQueue
 {
 public:
@@ -835,7 +874,7 @@ public:
         m_table.prefetch(hash);
         Pending& slot = m_pending[m_next++ % kAhead];
         if (m_next > kAhead)
-            m_table.add(slot.domain, slot.hash);
+            m_table.add(slot.domain, slot.hash, 1, true);
         slot = { domain, hash };
     }
     // Every domain added goes in: before the views of the block are let go.
@@ -843,7 +882,7 @@ public:
     {
         const std::size_t first = m_next > kAhead ? m_next - kAhead : 0;
         for (std::size_t k = first; k < m_next; ++k)
-            m_table.add(m_pending[k % kAhead].domain, m_pending[k % kAhead].hash);
+            m_table.add(m_pending[k % kAhead].domain, m_pending[k % kAhead].hash, 1, true);
         m_next = 0;
     }
 

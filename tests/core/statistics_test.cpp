@@ -143,6 +143,30 @@ TEST(Statistics, DomainsTieByNameAndSharesRoundHalfUp)
         EXPECT_EQ(shareText(row.count, row.valid), row.share) << row.count << " of " << row.valid;
 }
 
+// Domains are found by their length and first sixteen bytes: thousands of longer ones that share both, in probe
+// chains that meet, are still told apart by the rest of their text, in either way of reading; one in other letter
+// case is the same domain.
+TEST(Statistics, DomainsThatShareTheirFirstSixteenBytesAreToldApart)
+{
+    TempDir dir;
+    std::string list;
+    for (int i = 1000; i < 4000; ++i)
+        list += "a@shared-sixteen" + std::to_string(i) + ".net\r\n";
+    list += "b@SHARED-SIXTEEN1234.NET\r\nc@sixteen-bytes.ab\r\nd@Sixteen-Bytes.AB\r\n";
+    const std::string input = dir.write("list.txt", list);
+    for (const bool inOrder : { false, true }) {
+        StatisticsParams params { { input } };
+        if (inOrder)
+            params.invalidPath = dir.file("invalid.txt");
+        const StatisticsResult result = runStatistics(params);
+        ASSERT_FALSE(result.error) << result.error->message();
+        ASSERT_EQ(result.domains.size(), 3001U) << (inOrder ? "in order" : "in blocks");
+        EXPECT_EQ(result.domains[0], (DomainCount { "shared-sixteen1234.net", 2 }));
+        EXPECT_EQ(result.domains[1], (DomainCount { "sixteen-bytes.ab", 2 }));
+        EXPECT_EQ(result.domains[2], (DomainCount { "shared-sixteen1000.net", 1 }));
+    }
+}
+
 TEST(Statistics, DistinctCountHoldsOverATableThatGrowsManyTimes)
 {
     TempDir dir;
