@@ -673,21 +673,25 @@ private:
                 m_carry.clear();
                 return used;
             }
+            const std::size_t from = used;
             used += got;
-            const std::size_t cut = afterLastLineEnd(block.bytes.data(), used);
+            const std::size_t cut = afterLastLineEnd(block.bytes.data(), from, used);
             if (cut != 0) {
                 m_carry.assign(block.bytes.data() + cut, block.bytes.data() + used);
                 return cut;
             }
         }
     }
-    // Where the last line end among size bytes that is known to be whole ends; 0 when there is none.
-    static std::size_t afterLastLineEnd(const char* bytes, std::size_t size)
+    // Where the last line end among size bytes that is known to be whole ends; 0 when there is none. The bytes
+    // before from hold none: no LF, and no CR but perhaps the last of them. Only the bytes from there on are
+    // searched, so that a line of many blocks is searched once.
+    static std::size_t afterLastLineEnd(const char* bytes, std::size_t from, std::size_t size)
     {
-        if (const void* lf = ::memrchr(bytes, '\n', size))
+        if (const void* lf = ::memrchr(bytes + from, '\n', size - from))
             return static_cast<std::size_t>(static_cast<const char*>(lf) - bytes) + 1;
         // No LF at all: a CR before the last byte is a lone CR; the last byte may yet be the start of a CR LF.
-        if (const void* cr = ::memrchr(bytes, '\r', size - 1))
+        const std::size_t start = from == 0 ? 0 : from - 1;
+        if (const void* cr = ::memrchr(bytes + start, '\r', size - 1 - start))
             return static_cast<std::size_t>(static_cast<const char*>(cr) - bytes) + 1;
         return 0;
     }
