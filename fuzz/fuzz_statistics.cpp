@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // List statistics against the model over its items: the valid addresses and the invalid items as they stood, and
 // the report (figures, domains by count and name, shares), byte for byte, whatever the size of the read buffer;
-// the figures of the result agree with the report's; progress is sane and the input unchanged.
+// the figures of the result agree with the report's; progress is sane and the input unchanged. Without item
+// outputs the list is cut into blocks of that size and counted on two threads: the same report.
 #include "FuzzSupport.h"
 
 #include "core/statistics.h"
@@ -35,6 +36,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& domain : result.domains)
         figures += core::domainLineText(domain, result.validAddresses, "\r\n");
     fuzz::require(figures == report, "the result's figures are the report's");
+
+    core::StatisticsParams blocks { { listFile.path() }, folder.file("blocks.txt") };
+    blocks.readBufferSize = bufferSize;
+    fuzz::CheckedProgress blockProgress(list.size());
+    const auto blockResult = core::runStatistics(blocks, core::RunContext(blockProgress));
+    fuzz::require(!blockResult.error, "no failure in blocks");
+    fuzz::require(fuzz::readPath(blocks.reportPath) == model.report, "report from blocks");
     fuzz::require(listFile.content() == list, "input unchanged");
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "core/scan_common.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <exception>
@@ -15,6 +16,9 @@
 #include <sys/stat.h>
 #include <thread>
 #include <utility>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace quillmark::core {
 
@@ -72,6 +76,12 @@ std::uint64_t loadWord(const char* bytes)
     std::uint64_t word;
     std::memcpy(&word, bytes, 8);
     return word;
+}
+
+// The low n bytes of a word (n at most 8) set, the rest clear.
+std::uint64_t lowBytes(std::size_t n)
+{
+    return n >= 8 ? ~std::uint64_t { 0 } : (std::uint64_t { 1 } << (8 * n)) - 1;
 }
 
 // The last size % 8 bytes of text (size bytes at bytes), in the low bytes of a word, the rest zero; nothing is
@@ -226,6 +236,26 @@ public:
             insert(hashes[k]);
         }
     }
+    // Puts in hashes that all belong to one shard (shardOf) and none of which is 0, as add() does.
+    void addToShard(std::size_t shard, const std::uint64_t* hashes, std::size_t count)
+    {
+        Shard& into = m_shards[shard];
+        const std::size_t ahead = std::min(count, kAhead);
+        for (std::size_t k = 0; k < ahead; ++k)
+            __builtin_prefetch(into.slots.data() + (hashes[k] & into.mask), 1);
+        for (std::size_t k = 0; k < count; ++k) {
+            if (k + kAhead < count)
+                __builtin_prefetch(into.slots.data() + (hashes[k + kAhead] & into.mask), 1);
+            if ((into.size + 1) * 5 > (into.mask + 1) * 4)
+                grow(into);
+            if (place(into.slots.data(), into.mask, hashes[k]))
+                ++into.size;
+        }
+    }
+    static constexpr unsigned kShardBits = 4;
+    static constexpr std::size_t kShards = std::size_t { 1 } << kShardBits;
+    static std::size_t shardIndex(std::uint64_t hash) { return hash >> (64 - kShardBits); }
+
     std::int64_t size() const
     {
         std::int64_t total = 0;
@@ -235,7 +265,6 @@ public:
     }
 
 private:
-    static constexpr unsigned kShardBits = 4;
     static constexpr std::size_t kFirstCapacity = 512;
     static constexpr std::size_t kAhead = 24;
 
@@ -246,7 +275,7 @@ private:
         std::size_t size = 0;
     };
 
-    Shard& shardOf(std::uint64_t hash) { return m_shards[hash >> (64 - kShardBits)]; }
+    Shard& shardOf(std::uint64_t hash) { return m_shards[shardIndex(hash)]; }
 
     void prefetch(std::uint64_t hash)
     {
@@ -287,7 +316,7 @@ private:
         shard.mask = mask;
     }
 
-    Shard m_shards[std::size_t { 1 } << kShardBits];
+    Shard m_shards[kShards];
 };
 
 // The set of distinct hashes filled by a thread of its own, so that the set's waits for memory overlap the reading
@@ -406,9 +435,10 @@ private:
     std::thread m_thread;
 };
 
-// The domains and their counts: an open table keyed by the domain's text in lower case, found by its hash first.
-// A slot is 8 bytes, the hash's top half and the domain's number (0: a free slot), so that the table of tens of
-// thousands of domains stays in the cache; the domains' texts lie back to back in one string.
+// The domains and their counts: an open table found by the domain's hash. A slot of 32 bytes holds a domain's
+// length, its first sixteen bytes in lower case and its count, so that a domain of up to sixteen bytes is found
+// from its slot alone, in one fetch and without a loop over its bytes; a longer one is compared whole with its
+// text. The domains' texts lie back to back in one string.
 class DomainTable
 {
 public:
@@ -419,44 +449,82 @@ public:
             __builtin_prefetch(m_slots.data() + (hash & (m_slots.size() - 1)));
     }
 
-    void add(std::string_view domain, std::uint64_t hash)
+    // readAhead: the sixteen bytes from the domain's start may be read, whatever its length.
+    void add(std::string_view domain, std::uint64_t hash, std::int64_t count = 1, bool readAhead = false)
     {
-        if ((m_hashes.size() + 1) * 2 > m_slots.size())
+        if ((m_hashes.size() + 1) * 4 > m_slots.size() * 3)
             grow();
+        const Head head = headOf(domain, readAhead);
         const std::size_t mask = m_slots.size() - 1;
-        const std::uint64_t tag = hash >> 32 << 32;
         for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-            const std::uint64_t slot = m_slots[i];
-            if (slot == 0) {
-                m_slots[i] = tag | (m_hashes.size() + 1);
+            Slot& slot = m_slots[i];
+            if (slot.number == 0) {
+                slot = { { head.words[0], head.words[1] }, static_cast<std::uint32_t>(domain.size()),
+                    static_cast<std::uint32_t>(m_hashes.size() + 1), count };
                 m_hashes.push_back(hash);
-                m_counts.push_back(1);
                 for (const char c : domain)
                     m_texts.push_back(asciiLower(c));
                 m_ends.push_back(static_cast<std::uint32_t>(m_texts.size()));
                 return;
             }
-            if ((slot & ~std::uint64_t { 0xFFFFFFFF }) == tag) {
-                const std::size_t number = (slot & 0xFFFFFFFF) - 1;
-                const std::size_t start = number == 0 ? 0 : m_ends[number - 1];
-                if (m_ends[number] - start == domain.size() && sameLowered(m_texts.data() + start, domain)) {
-                    ++m_counts[number];
-                    return;
-                }
+            if (slot.length == domain.size() && ((slot.head[0] ^ head.words[0]) | (slot.head[1] ^ head.words[1])) == 0
+                && (domain.size() <= kHead || sameLowered(text(slot.number - 1).data(), domain))) {
+                slot.count += count;
+                return;
             }
+        }
+    }
+    // Adds the domains of other with their counts.
+    void merge(const DomainTable& other)
+    {
+        for (const Slot& slot : other.m_slots) {
+            if (slot.number != 0)
+                add(other.text(slot.number - 1), other.m_hashes[slot.number - 1], slot.count);
         }
     }
     // Every domain with its count, in no order.
     std::vector<DomainCount> counts() const
     {
         std::vector<DomainCount> all;
-        all.reserve(m_counts.size());
-        for (std::size_t number = 0, start = 0; number < m_counts.size(); start = m_ends[number++])
-            all.push_back({ m_texts.substr(start, m_ends[number] - start), m_counts[number] });
+        all.reserve(m_hashes.size());
+        for (const Slot& slot : m_slots) {
+            if (slot.number != 0)
+                all.push_back({ std::string(text(slot.number - 1)), slot.count });
+        }
         return all;
     }
 
 private:
+    static constexpr std::size_t kHead = 16;
+    struct alignas(32) Slot
+    {
+        std::uint64_t head[2] = {}; // the domain's first bytes in lower case, zeros after its end
+        std::uint32_t length = 0;
+        std::uint32_t number = 0; // the domain's number + 1; 0 for a free slot
+        std::int64_t count = 0;
+    };
+    struct Head
+    {
+        std::uint64_t words[2];
+    };
+
+    // The first sixteen bytes of domain in lower case, zeros after its end.
+    static Head headOf(std::string_view domain, bool readAhead)
+    {
+        const std::size_t size = domain.size();
+        if (readAhead) {
+            return { { lowerWord(loadWord(domain.data())) & lowBytes(size),
+                lowerWord(loadWord(domain.data() + 8)) & lowBytes(size > 8 ? size - 8 : 0) } };
+        }
+        char bytes[kHead] = {};
+        std::memcpy(bytes, domain.data(), std::min(size, kHead));
+        return { { lowerWord(loadWord(bytes)), lowerWord(loadWord(bytes + 8)) } };
+    }
+    std::string_view text(std::size_t number) const
+    {
+        const std::size_t start = number == 0 ? 0 : m_ends[number - 1];
+        return std::string_view(m_texts).substr(start, m_ends[number] - start);
+    }
     // lowered holds domain.size() bytes.
     static bool sameLowered(const char* lowered, std::string_view domain)
     {
@@ -470,21 +538,22 @@ private:
     }
     void grow()
     {
-        m_slots.assign(std::max<std::size_t>(1024, m_slots.size() * 2), 0);
-        const std::size_t mask = m_slots.size() - 1;
-        for (std::size_t number = 0; number < m_hashes.size(); ++number) {
-            const std::uint64_t hash = m_hashes[number];
-            std::size_t i = hash & mask;
-            while (m_slots[i] != 0)
+        std::vector<Slot> slots(std::max<std::size_t>(1024, m_slots.size() * 2));
+        const std::size_t mask = slots.size() - 1;
+        for (const Slot& slot : m_slots) {
+            if (slot.number == 0)
+                continue;
+            std::size_t i = m_hashes[slot.number - 1] & mask;
+            while (slots[i].number != 0)
                 i = (i + 1) & mask;
-            m_slots[i] = (hash >> 32 << 32) | (number + 1);
+            slots[i] = slot;
         }
+        m_slots = std::move(slots);
     }
 
-    std::vector<std::uint64_t> m_slots;
+    std::vector<Slot> m_slots;
     // By the domain's number, in the order first seen:
     std::vector<std::uint64_t> m_hashes;
-    std::vector<std::int64_t> m_counts;
     std::vector<std::uint32_t> m_ends; // where its text ends in m_texts
     std::string m_texts;
 };
@@ -505,7 +574,376 @@ std::unique_ptr<OutputFile> openIfAsked(const std::string& path)
     return path.empty() ? nullptr : std::make_unique<OutputFile>(path);
 }
 
-// One pass over the lists: the counts, the hash set and the domain table.
+// The position of the "@" that ends the local part of a valid address; npos for an item (not empty) that fails the
+// check. The plain address is checked by the fast path; anything else, and every invalid item, by the full check.
+std::size_t validAddressAt(std::string_view item)
+{
+    const std::size_t at = plainAddressAt(item);
+    if (at != std::string_view::npos)
+        return at;
+    if (!isValidAddress(item))
+        return std::string_view::npos;
+    return static_cast<std::size_t>(addressDomain(item).data() - item.data()) - 1;
+}
+
+// The hash of a valid address whose "@" is at at, its domain counted in domains. item lies in around, whose bytes
+// the hashes may read.
+std::uint64_t countAddress(std::string_view item, std::size_t at, std::string_view around, DomainTable& domains)
+{
+    const std::string_view domain = item.substr(at + 1);
+    const std::uint64_t domainHash = lowerCaseHash(domain, around);
+    domains.prefetch(domainHash); // fetched while the address's hash is worked out
+    const std::uint64_t hash = addressHash(unmixedLowerCaseHash(item.substr(0, at), around), domainHash);
+    domains.add(domain, domainHash);
+    return hash;
+}
+
+struct Tally
+{
+    std::int64_t items = 0;
+    std::int64_t emptyItems = 0;
+    std::int64_t validAddresses = 0;
+    std::int64_t invalidItems = 0;
+};
+
+// The lists cut into blocks, each handed to the thread that asks for it next. A block ends right after a line end:
+// after an LF, or after a CR that no LF follows; as an item never holds a line end and a line end ends every
+// item, quoted or not, each block starts where an item starts and the items of a list are those of its blocks
+// read one after the other. A block is at least the size asked for unless the list ends first, and longer when
+// its last line is.
+class BlockSource
+{
+public:
+    // The bytes read past a block's end by the item search (whose masks keep them out).
+    static constexpr std::size_t kPadding = 64;
+
+    struct Block
+    {
+        std::vector<char> bytes; // the block, then at least kPadding bytes of no meaning
+        std::size_t size = 0;
+        bool listStart = false; // the first block of its list, where a byte-order mark is skipped
+        std::string_view text() const { return { bytes.data(), size }; }
+        std::string_view padded() const { return { bytes.data(), size + kPadding }; }
+    };
+
+    BlockSource(const std::vector<std::string>& paths, std::size_t blockSize)
+        : m_paths(paths)
+        , m_blockSize(std::max<std::size_t>(blockSize, 1))
+    {
+    }
+
+    // The next block into block; false once every list has been read. Any thread may call it.
+    bool next(Block& block)
+    {
+        const std::lock_guard lock(m_mutex);
+        for (;;) {
+            if (!m_input) {
+                if (m_nextPath == m_paths.size())
+                    return false;
+                m_input = std::make_unique<InputFile>(m_paths[m_nextPath++]);
+                m_listStart = true;
+            }
+            block.size = fill(block);
+            if (block.size != 0) {
+                block.listStart = std::exchange(m_listStart, false);
+                return true;
+            }
+        }
+    }
+    // The bytes read from the lists so far.
+    std::int64_t bytesRead() const { return m_read.load(std::memory_order_relaxed); }
+
+private:
+    // The bytes left over from the block before, then reads until a line end comes or the list ends (when it is
+    // closed); what follows the last line end is kept for the next block. The size of the block.
+    std::size_t fill(Block& block)
+    {
+        std::size_t used = m_carry.size();
+        if (block.bytes.size() < used + m_blockSize + kPadding)
+            block.bytes.resize(used + m_blockSize + kPadding);
+        std::copy(m_carry.begin(), m_carry.end(), block.bytes.begin());
+        for (;;) {
+            if (block.bytes.size() < used + m_blockSize + kPadding)
+                block.bytes.resize(used + m_blockSize + kPadding);
+            const std::size_t got = m_input->read(block.bytes.data() + used, m_blockSize);
+            m_read.fetch_add(static_cast<std::int64_t>(got), std::memory_order_relaxed);
+            if (got == 0) {
+                m_input->close();
+                m_input.reset();
+                m_carry.clear();
+                return used;
+            }
+            const std::size_t from = used;
+            used += got;
+            const std::size_t cut = afterLastLineEnd(block.bytes.data(), from, used);
+            if (cut != 0) {
+                m_carry.assign(block.bytes.data() + cut, block.bytes.data() + used);
+                return cut;
+            }
+        }
+    }
+    // Where the last line end among size bytes that is known to be whole ends; 0 when there is none. The bytes
+    // before from hold none: no LF, and no CR but perhaps the last of them. Only the bytes from there on are
+    // searched, so that a line of many blocks is searched once.
+    static std::size_t afterLastLineEnd(const char* bytes, std::size_t from, std::size_t size)
+    {
+        if (const void* lf = ::memrchr(bytes + from, '\n', size - from))
+            return static_cast<std::size_t>(static_cast<const char*>(lf) - bytes) + 1;
+        // No LF at all: a CR before the last byte is a lone CR; the last byte may yet be the start of a CR LF.
+        const std::size_t start = from == 0 ? 0 : from - 1;
+        if (const void* cr = ::memrchr(bytes + start, '\r', size - 1 - start))
+            return static_cast<std::size_t>(static_cast<const char*>(cr) - bytes) + 1;
+        return 0;
+    }
+
+    const std::vector<std::string>& m_paths;
+    const std::size_t m_blockSize;
+    std::mutex m_mutex;
+    std::size_t m_nextPath = 0; // under m_mutex, as the three below
+    std::unique_ptr<InputFile> m_input;
+    bool m_listStart = false;
+    std::vector<char> m_carry;
+    std::atomic<std::int64_t> m_read { 0 };
+};
+
+// The index of the first byte from from on, before end, that is A, B or C; end when there is none. The bytes up
+// to 15 past end are read (and ignored).
+template <char A, char B, char C> std::size_t findAny(const char* bytes, std::size_t from, std::size_t end)
+{
+#if defined(__SSE2__)
+    for (; from < end; from += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + from));
+        const __m128i hits
+            = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(A)), _mm_cmpeq_epi8(v, _mm_set1_epi8(B))),
+                _mm_cmpeq_epi8(v, _mm_set1_epi8(C)));
+        if (const int mask = _mm_movemask_epi8(hits))
+            return std::min(end, from + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask))));
+    }
+    return end;
+#else
+    for (; from < end; ++from) {
+        if (bytes[from] == A || bytes[from] == B || bytes[from] == C)
+            return from;
+    }
+    return end;
+#endif
+}
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+// The items of a block by the item reader's rules (see ItemReader). The block's bytes are followed by
+// BlockSource::kPadding readable ones.
+class BlockItems
+{
+public:
+    explicit BlockItems(const BlockSource::Block& block)
+        : m_bytes(block.bytes.data())
+        , m_end(block.size)
+        , m_at(block.listStart && block.text().starts_with("\xEF\xBB\xBF") ? 3 : 0)
+    {
+    }
+    // The next item; false at the block's end. The view is valid while the block is.
+    bool next(std::string_view& item)
+    {
+        if (m_at == m_end)
+            return false;
+        while (m_at < m_end && isBlank(m_bytes[m_at]))
+            ++m_at;
+        if (m_at == m_end)
+            item = {}; // blanks at the very end: an empty item
+        else
+            item = m_bytes[m_at] == '"' ? quoted() : unquoted();
+        return true;
+    }
+
+private:
+    // To the closing quote or the line end; what follows the closing quote up to the next comma or line end is
+    // dropped.
+    std::string_view quoted()
+    {
+        const std::size_t close = findAny<'"', '\r', '\n'>(m_bytes, m_at + 1, m_end);
+        const std::string_view item(m_bytes + m_at + 1, close - m_at - 1);
+        m_at = close < m_end && m_bytes[close] == '"' ? separator(findAny<',', '\r', '\n'>(m_bytes, close + 1, m_end))
+                                                      : lineEnd(close);
+        return item;
+    }
+    // To the next comma or line end, without the blanks before it.
+    std::string_view unquoted()
+    {
+        const std::size_t stop = findAny<',', '\r', '\n'>(m_bytes, m_at, m_end);
+        std::size_t last = stop;
+        while (last > m_at && isBlank(m_bytes[last - 1]))
+            --last;
+        const std::string_view item(m_bytes + m_at, last - m_at);
+        m_at = separator(stop);
+        return item;
+    }
+    // After the line end (CR LF, lone CR or lone LF) at i, if any.
+    std::size_t lineEnd(std::size_t i) const
+    {
+        if (i < m_end && m_bytes[i] == '\r')
+            return i + 1 < m_end && m_bytes[i + 1] == '\n' ? i + 2 : i + 1;
+        return i < m_end && m_bytes[i] == '\n' ? i + 1 : i;
+    }
+    // After the comma or line end at i, if any.
+    std::size_t separator(std::size_t i) const { return i < m_end && m_bytes[i] == ',' ? i + 1 : lineEnd(i); }
+
+    const char* m_bytes;
+    std::size_t m_end;
+    std::size_t m_at;
+};
+
+// The set shared by the threads that count blocks: each shard behind a lock of its own.
+class SharedSet
+{
+public:
+    void add(std::size_t shard, const std::uint64_t* hashes, std::size_t count)
+    {
+        const std::lock_guard lock(m_locks[shard]);
+        m_set.addToShard(shard, hashes, count);
+    }
+    // Like add, unless another thread holds the shard: false then, and nothing done.
+    bool tryAdd(std::size_t shard, const std::uint64_t* hashes, std::size_t count)
+    {
+        const std::unique_lock lock(m_locks[shard], std::try_to_lock);
+        if (!lock.owns_lock())
+            return false;
+        m_set.addToShard(shard, hashes, count);
+        return true;
+    }
+    // Once no thread adds any more.
+    std::int64_t size() const { return m_set.size(); }
+
+private:
+    HashSet m_set;
+    std::mutex m_locks[HashSet::kShards];
+};
+
+// One thread's hashes on their way into a shared set, gathered by shard so that each shard takes them a batch at a
+// time with their slots fetched ahead. A batch goes in when it is full and its shard is free, or at twice that
+// size whether or not.
+class HashBatches
+{
+public:
+    explicit HashBatches(SharedSet& set)
+        : m_set(set)
+        , m_hashes(std::make_unique<std::uint64_t[]>(HashSet::kShards * 2 * kBatch))
+    {
+    }
+    void add(std::uint64_t hash)
+    {
+        hash += hash == 0; // 0 marks a free slot: as in HashSet
+        const std::size_t shard = HashSet::shardIndex(hash);
+        std::size_t& used = m_used[shard];
+        m_hashes[shard * 2 * kBatch + used++] = hash;
+        if (used >= kBatch) {
+            std::uint64_t* const batch = m_hashes.get() + shard * 2 * kBatch;
+            if (used == 2 * kBatch)
+                m_set.add(shard, batch, used);
+            else if (!m_set.tryAdd(shard, batch, used))
+                return;
+            used = 0;
+        }
+    }
+    void flush()
+    {
+        for (std::size_t shard = 0; shard < HashSet::kShards; ++shard) {
+            m_set.add(shard, m_hashes.get() + shard * 2 * kBatch, m_used[shard]);
+            m_used[shard] = 0;
+        }
+    }
+
+private:
+    static constexpr std::size_t kBatch = 256;
+    SharedSet& m_set;
+    std::unique_ptr<std::uint64_t[]> m_hashes;
+    std::size_t m_used[HashSet::kShards] = {};
+};
+
+// The domains of a block's valid addresses on their way into a domain table: each slot is fetched when the
+// domain's hash is known and looked at some domains later, so that the table's lookups overlap. The domains lie
+// in a block, which is followed by BlockSource::kPadding readable bytes.
+class DomainQueue
+{
+public:
+    explicit DomainQueue(DomainTable& table)
+        : m_table(table)
+    {
+    }
+    void add(std::string_view domain, std::uint64_t hash)
+    {
+        m_table.prefetch(hash);
+        Pending& slot = m_pending[m_next++ % kAhead];
+        if (m_next > kAhead)
+            m_table.add(slot.domain, slot.hash, 1, true);
+        slot = { domain, hash };
+    }
+    // Every domain added goes in: before the views of the block are let go.
+    void drain()
+    {
+        const std::size_t first = m_next > kAhead ? m_next - kAhead : 0;
+        for (std::size_t k = first; k < m_next; ++k)
+            m_table.add(m_pending[k % kAhead].domain, m_pending[k % kAhead].hash, 1, true);
+        m_next = 0;
+    }
+
+private:
+    static constexpr std::size_t kAhead = 16;
+    struct Pending
+    {
+        std::string_view domain;
+        std::uint64_t hash = 0;
+    };
+    DomainTable& m_table;
+    Pending m_pending[kAhead];
+    std::size_t m_next = 0; // the domains added since the last drain
+};
+
+// What one thread counts of the blocks it takes.
+struct BlockPart
+{
+    explicit BlockPart(SharedSet& set)
+        : hashes(set)
+    {
+    }
+    Tally tally;
+    DomainTable domains;
+    HashBatches hashes;
+};
+
+void countBlock(const BlockSource::Block& block, BlockPart& part)
+{
+    Tally& tally = part.tally;
+    DomainQueue domains(part.domains);
+    const std::string_view around = block.padded();
+    BlockItems items(block);
+    std::string_view item;
+    while (items.next(item)) {
+        ++tally.items;
+        if (item.empty()) {
+            ++tally.emptyItems;
+            continue;
+        }
+        const std::size_t at = validAddressAt(item);
+        if (at == std::string_view::npos) {
+            ++tally.invalidItems;
+            continue;
+        }
+        ++tally.validAddresses;
+        const std::string_view domain = item.substr(at + 1);
+        const std::uint64_t domainHash = lowerCaseHash(domain, around);
+        domains.add(domain, domainHash);
+        part.hashes.add(addressHash(unmixedLowerCaseHash(item.substr(0, at), around), domainHash));
+    }
+    domains.drain();
+}
+
+// One pass over the lists: the counts, the hash set and the domain table. When the items are written out (in
+// order), one thread reads them while another fills the set; when only the figures are asked for, two threads
+// each read and count whole blocks of the lists, sharing the set.
 class Counter
 {
 public:
@@ -520,27 +958,15 @@ public:
 
     void readAll()
     {
-        const std::int64_t total = totalSize(m_params.inputs);
-        std::int64_t before = 0; // the bytes of the inputs already read
-        for (const auto& path : m_params.inputs) {
-            InputFile input(path);
-            ItemReader reader(input, m_params.readBufferSize);
-            std::string_view item;
-            while (reader.next(item)) {
-                take(item);
-                if ((m_result.items & 0xFFF) == 0)
-                    report(before + reader.position() - 1, total);
-            }
-            before += input.size();
-            input.close();
-        }
-        report(before, total);
+        if (m_valid || m_invalid)
+            readInOrder();
+        else
+            readBlocks();
     }
 
     // The domains sorted, and the outputs put in place.
     void finish()
     {
-        m_result.distinctAddresses = m_distinct.count();
         auto& domains = m_result.domains;
         domains = m_domains.counts();
         std::sort(domains.begin(), domains.end(), [](const DomainCount& a, const DomainCount& b) {
@@ -566,37 +992,103 @@ public:
     }
 
 private:
-    void take(std::string_view item)
+    // Item by item, in order, the set filled by a thread of its own.
+    void readInOrder()
+    {
+        DistinctCounter distinct;
+        const std::int64_t total = totalSize(m_params.inputs);
+        std::int64_t before = 0; // the bytes of the inputs already read
+        for (const auto& path : m_params.inputs) {
+            InputFile input(path);
+            ItemReader reader(input, m_params.readBufferSize);
+            std::string_view item;
+            while (reader.next(item)) {
+                take(item, distinct);
+                if ((m_result.items & 0xFFF) == 0)
+                    report(m_result.items, before + reader.position() - 1, total);
+            }
+            before += input.size();
+            input.close();
+        }
+        m_result.distinctAddresses = distinct.count();
+        report(m_result.items, before, total);
+    }
+
+    void take(std::string_view item, DistinctCounter& distinct)
     {
         ++m_result.items;
         if (item.empty()) {
             ++m_result.emptyItems;
             return;
         }
-        // The plain address is checked by the fast path; anything else, and every invalid item, by the full check.
-        std::size_t at = plainAddressAt(item);
+        const std::size_t at = validAddressAt(item);
         if (at == std::string_view::npos) {
-            if (!isValidAddress(item)) {
-                ++m_result.invalidItems;
-                if (m_invalid)
-                    m_invalid->writeLine(item);
-                return;
-            }
-            at = static_cast<std::size_t>(addressDomain(item).data() - item.data()) - 1;
+            ++m_result.invalidItems;
+            if (m_invalid)
+                m_invalid->writeLine(item);
+            return;
         }
         ++m_result.validAddresses;
         if (m_valid)
             m_valid->writeLine(item);
-        const std::string_view domain = item.substr(at + 1);
-        const std::uint64_t domainHash = lowerCaseHash(domain, item);
-        m_domains.prefetch(domainHash); // fetched while the address's hash is worked out
-        m_distinct.add(addressHash(unmixedLowerCaseHash(item.substr(0, at), item), domainHash));
-        m_domains.add(domain, domainHash);
+        distinct.add(countAddress(item, at, item, m_domains));
     }
 
-    void report(std::int64_t done, std::int64_t total) const
+    // Block by block on two threads; this one reports the progress after each of its blocks.
+    void readBlocks()
     {
-        m_context.count(m_result.items);
+        const std::int64_t total = totalSize(m_params.inputs);
+        BlockSource source(m_params.inputs, m_params.readBufferSize);
+        SharedSet set;
+        BlockPart mine(set);
+        BlockPart other(set);
+        std::atomic<std::int64_t> items { 0 };
+        std::atomic<bool> abandon { false };
+        std::exception_ptr otherFailure;
+        const auto count = [&](BlockPart& part, bool reports) {
+            BlockSource::Block block;
+            while (!abandon.load(std::memory_order_relaxed) && source.next(block)) {
+                const std::int64_t before = part.tally.items;
+                countBlock(block, part);
+                const std::int64_t done = items.fetch_add(part.tally.items - before) + part.tally.items - before;
+                if (reports)
+                    report(done, source.bytesRead(), total);
+            }
+            part.hashes.flush();
+        };
+        std::thread helper([&] {
+            try {
+                count(other, false);
+            } catch (...) {
+                otherFailure = std::current_exception();
+                abandon = true;
+            }
+        });
+        try {
+            count(mine, true);
+        } catch (...) {
+            abandon = true;
+            helper.join();
+            throw;
+        }
+        helper.join();
+        if (otherFailure)
+            std::rethrow_exception(otherFailure);
+        for (const Tally* tally : { &mine.tally, &other.tally }) {
+            m_result.items += tally->items;
+            m_result.emptyItems += tally->emptyItems;
+            m_result.validAddresses += tally->validAddresses;
+            m_result.invalidItems += tally->invalidItems;
+        }
+        m_domains.merge(mine.domains);
+        m_domains.merge(other.domains);
+        m_result.distinctAddresses = set.size();
+        report(m_result.items, source.bytesRead(), total);
+    }
+
+    void report(std::int64_t items, std::int64_t done, std::int64_t total) const
+    {
+        m_context.count(items);
         if (total > 0)
             m_context.percent(static_cast<double>(done) / static_cast<double>(total) * 100.0);
     }
@@ -606,7 +1098,6 @@ private:
     StatisticsResult& m_result;
     std::unique_ptr<OutputFile> m_valid;
     std::unique_ptr<OutputFile> m_invalid;
-    DistinctCounter m_distinct;
     DomainTable m_domains;
 };
 

@@ -23,7 +23,10 @@ namespace quillmark::core {
 //    Each distinct address is held as a 64-bit hash of its lower-cased text (of its local part and its domain,
 //    each hashed once), not as text, so memory grows by 8 bytes a slot of open tables at most 80 per cent full:
 //    10 to 20 bytes per distinct address. The tables are sixteen shards that each double alone, so growth adds a
-//    sixteenth for a moment, not the whole. A thread of its own fills them while the items are read. Two
+//    sixteenth for a moment, not the whole. When the items are written out, a thread of its own fills them while
+//    the items are read in order; when only the figures are asked for, two threads each take blocks of the lists
+//    (cut after a line end, so that each starts an item) and read, check, hash and tally them, each shard of the
+//    set taking their hashes in batches under a lock of its own and each thread keeping domains of its own. Two
 //    different addresses that share a hash count as one: among n distinct addresses the odds that any two do are
 //    about n * n / 2^65, 1 in 3,700 at 100 million, 1 in 370,000 at 10 million.
 //  - The check is isValidAddress, with plainAddressAt as its fast path for the common plain address.
@@ -35,7 +38,7 @@ struct StatisticsParams
     std::string reportPath = {}; // the report; none when empty
     std::string validPath = {}; // the valid addresses as they stood, one a line; none when empty
     std::string invalidPath = {}; // the invalid items as they stood, one a line; none when empty
-    std::size_t readBufferSize = kReadBufferSize;
+    std::size_t readBufferSize = kReadBufferSize; // also the size of a block read on two threads
 };
 
 struct DomainCount
@@ -68,8 +71,9 @@ inline constexpr const char* kStatisticsErrorTitle = "List Statistics";
 std::optional<CheckFailure> checkStatistics(const StatisticsParams& params, const FileLookup& exists);
 
 // The run. Opens the outputs asked for, then reads each input in turn. Progress: count() of the items every
-// 4,096 items, and percent() of the bytes read against the inputs' sizes taken at the start, at the same
-// points; the stop is checked there. Each output is written through OutputFile with CR LF line ends and put in
+// 4,096 items (without item outputs: after each block this thread counts, readBufferSize bytes or more), and
+// percent() of the bytes read against the inputs' sizes taken at the start, at the same points; the stop is
+// checked there. Each output is written through OutputFile with CR LF line ends and put in
 // place only when the whole run succeeds. On failure the counts are those reached and the domains are empty.
 StatisticsResult runStatistics(const StatisticsParams& params, const RunContext& context = {});
 

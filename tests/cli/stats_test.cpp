@@ -294,6 +294,10 @@ TEST(CliStatsDifferential, AgreesWithAModelOnAHundredThousandRandomItems)
     EXPECT_EQ(report, readFile(dir.file("model-report.txt")));
     EXPECT_TRUE(readFile(dir.file("valid.txt")) == readFile(dir.file("model-valid.txt")));
     EXPECT_TRUE(readFile(dir.file("invalid.txt")) == readFile(dir.file("model-invalid.txt")));
+    // Without item outputs the figures come from blocks counted on two threads: the same report.
+    const auto figuresOnly = runCli({ "stats", "--top", "0", "--report", dir.file("blocks-report.txt"), "--", list });
+    ASSERT_EQ(figuresOnly.status, 0) << figuresOnly.err;
+    EXPECT_EQ(readFile(dir.file("blocks-report.txt")), report);
     // The list exercises every figure: none of them is zero or the whole.
     for (const char* figure : { "Empty items\t", "Invalid items\t", "Duplicates\t" }) {
         const std::size_t at = report.find(figure);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -141,6 +143,30 @@ TEST(Statistics, DomainsTieByNameAndSharesRoundHalfUp)
         EXPECT_EQ(shareText(row.count, row.valid), row.share) << row.count << " of " << row.valid;
 }
 
+// Domains are found by their length and first sixteen bytes: thousands of longer ones that share both, in probe
+// chains that meet, are still told apart by the rest of their text, in either way of reading; one in other letter
+// case is the same domain.
+TEST(Statistics, DomainsThatShareTheirFirstSixteenBytesAreToldApart)
+{
+    TempDir dir;
+    std::string list;
+    for (int i = 1000; i < 4000; ++i)
+        list += "a@shared-sixteen" + std::to_string(i) + ".net\r\n";
+    list += "b@SHARED-SIXTEEN1234.NET\r\nc@sixteen-bytes.ab\r\nd@Sixteen-Bytes.AB\r\n";
+    const std::string input = dir.write("list.txt", list);
+    for (const bool inOrder : { false, true }) {
+        StatisticsParams params { { input } };
+        if (inOrder)
+            params.invalidPath = dir.file("invalid.txt");
+        const StatisticsResult result = runStatistics(params);
+        ASSERT_FALSE(result.error) << result.error->message();
+        ASSERT_EQ(result.domains.size(), 3001U) << (inOrder ? "in order" : "in blocks");
+        EXPECT_EQ(result.domains[0], (DomainCount { "shared-sixteen1234.net", 2 }));
+        EXPECT_EQ(result.domains[1], (DomainCount { "sixteen-bytes.ab", 2 }));
+        EXPECT_EQ(result.domains[2], (DomainCount { "shared-sixteen1000.net", 1 }));
+    }
+}
+
 TEST(Statistics, DistinctCountHoldsOverATableThatGrowsManyTimes)
 {
     TempDir dir;
@@ -156,6 +182,106 @@ TEST(Statistics, DistinctCountHoldsOverATableThatGrowsManyTimes)
     EXPECT_EQ(result.duplicates(), 10000);
     ASSERT_EQ(result.domains.size(), 7U);
     EXPECT_EQ(result.domains[0], (DomainCount { "host0.net", 5715 }));
+}
+
+// Without item outputs the lists are cut into blocks at line ends and counted on two threads; with them they are
+// read item by item in order. Both must give the same figures and domains whatever the block size: items and
+// quoted items across a block's size, CR LF and lone CR at the cut, a byte-order mark only at a list's start (and
+// the same bytes at a later line's start kept), a last line with no line end and a list of one long line.
+TEST(Statistics, BlocksOfEverySizeAgreeWithTheReadingInOrder)
+{
+    TempDir dir;
+    const std::string first = dir.write("first.txt",
+        "\xEF\xBB\xBF"
+        "Anna@Example.COM\r\n"
+        "  \"bob@Example.com\" after, x@y.org ,\r"
+        "carl@mail.ORG\r\r\n"
+        "\xEF\xBB\xBF"
+        "dora@example.com\n"
+        "\"open quote@x.org\r\n"
+        "a@b.c,,\t,\"q\"\n"
+        "erik@MAIL.org,anna@example.com");
+    // No LF at all: lone CRs only, then a line longer than most blocks with no line end.
+    const std::string second = dir.write("second.txt",
+        "fred@example.com\rgreta@example.com\r\rdora@example.com\r" + std::string(40, 'h') + "@example.com, \""
+            + std::string(30, 'i') + "@mail.org\"");
+    const std::string third = dir.write("third.txt", "\xEF\xBB\xBF");
+    const std::vector<std::string> inputs { first, second, third, first };
+    StatisticsParams inOrder { inputs, "", "", dir.file("invalid.txt") };
+    const StatisticsResult expected = runStatistics(inOrder);
+    ASSERT_FALSE(expected.error) << expected.error->message();
+    // The two lists of items: 14 and 6, 8 and 5 valid; the mark's bytes before dora make an address of its own.
+    ASSERT_EQ(expected.items, 34);
+    ASSERT_EQ(expected.validAddresses, 21);
+    ASSERT_EQ(expected.distinctAddresses, 12);
+    for (std::size_t blockSize : { 1, 2, 3, 5, 7, 16, 17, 19, 31, 64, 1 << 20 }) {
+        StatisticsParams params { inputs };
+        params.readBufferSize = blockSize;
+        const StatisticsResult result = runStatistics(params);
+        ASSERT_FALSE(result.error) << result.error->message();
+        EXPECT_EQ(result.items, expected.items) << blockSize;
+        EXPECT_EQ(result.emptyItems, expected.emptyItems) << blockSize;
+        EXPECT_EQ(result.validAddresses, expected.validAddresses) << blockSize;
+        EXPECT_EQ(result.invalidItems, expected.invalidItems) << blockSize;
+        EXPECT_EQ(result.distinctAddresses, expected.distinctAddresses) << blockSize;
+        EXPECT_EQ(result.domains, expected.domains) << blockSize;
+    }
+}
+
+// Many blocks over both threads, in letter cases that differ by thread and block: every hash and domain of both
+// threads gets into the totals, and an address counts once whichever thread saw it.
+TEST(Statistics, ManyBlocksOnTwoThreadsCountEveryAddressOnce)
+{
+    TempDir dir;
+    std::string list;
+    for (int i = 0; i < 50000; ++i) {
+        const int n = i % 20000;
+        list += (i % 2 == 0 ? "user" : "USER") + std::to_string(n) + "@Host" + std::to_string(n % 13) + ".net\r\n";
+    }
+    StatisticsParams params { { dir.write("list.txt", list) } };
+    params.readBufferSize = 4096;
+    const StatisticsResult result = runStatistics(params);
+    ASSERT_FALSE(result.error) << result.error->message();
+    EXPECT_EQ(result.items, 50000);
+    EXPECT_EQ(result.validAddresses, 50000);
+    EXPECT_EQ(result.distinctAddresses, 20000);
+    ASSERT_EQ(result.domains.size(), 13U);
+    EXPECT_EQ(result.domains[0], (DomainCount { "host0.net", 3848 }));
+}
+
+// A run in blocks, its other thread busy, ends on a stop asked for at its first progress report and on a failure
+// to open a list: the error comes back and the report is not written.
+TEST(Statistics, BlocksEndOnAStopOrAFailure)
+{
+    class StopAtFirstCount : public ProgressSink
+    {
+    public:
+        void count(std::int64_t) override { source.request_stop(); }
+        std::stop_source source;
+    };
+    TempDir dir;
+    std::string text;
+    for (int i = 0; i < 20000; ++i)
+        text += "user" + std::to_string(i) + "@example.com\r\n";
+    const std::string list = dir.write("list.txt", text);
+    StatisticsParams params { { list, list }, dir.file("report.txt") };
+    params.readBufferSize = 512;
+
+    StopAtFirstCount stopper;
+    const StatisticsResult stopped = runStatistics(params, RunContext(stopper, stopper.source.get_token()));
+    ASSERT_TRUE(stopped.error);
+    EXPECT_EQ(stopped.error->code, make_error_code(ToolError::stopped));
+    EXPECT_FALSE(std::filesystem::exists(params.reportPath));
+
+    // A folder is no list: opening it fails, at the first block or after many.
+    for (const auto& inputs :
+        { std::vector<std::string> { dir.path() }, std::vector<std::string> { list, dir.path() } }) {
+        params.inputs = inputs;
+        const StatisticsResult failed = runStatistics(params);
+        ASSERT_TRUE(failed.error);
+        EXPECT_EQ(failed.error->path, dir.path());
+        EXPECT_FALSE(std::filesystem::exists(params.reportPath));
+    }
 }
 
 TEST(Statistics, ChecksInOrder)
