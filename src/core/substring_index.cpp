@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +17,10 @@
 #include <new>
 #include <thread>
 #include <utility>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace quillmark::core {
 
@@ -155,7 +160,255 @@ bool hasLineEnd(std::string_view item)
     return std::memchr(item.data(), '\n', item.size()) != nullptr
         || std::memchr(item.data(), '\r', item.size()) != nullptr;
 }
+
+// A piece whose lines are all this short or shorter has its suffixes sorted only as far as their line's end, which
+// is all an item without a line end can be compared with; a piece with a longer line is sorted in full. The bound
+// keeps the depth of that sort, and so its worst case, small.
+constexpr std::size_t kBoundedLineLimit = 256;
+// Bytes of a suffix a sort key holds.
+constexpr unsigned kKeyBytes = 7;
+// Shorter ranges are sorted by insertion.
+constexpr std::size_t kInsertionRange = 32;
+
+// The suffix at `at` of a piece sorted only to line ends: up to seven of its bytes before its line end (or the
+// piece's end), first byte highest, then zeros, and how many there are in the low byte. Keys compare as the
+// suffixes cut at their line ends do, as far as they reach: a shorter suffix that is a prefix of a longer one has
+// the lower key. Two suffixes with equal keys of fewer than seven bytes are equal.
+inline std::uint64_t lineKey(const unsigned char* text, std::size_t length, std::size_t at)
+{
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+    const std::size_t available = length - at;
+    std::uint64_t word = 0; // the bytes in order, first byte lowest
+    if (available >= sizeof word) {
+        std::memcpy(&word, text + at, sizeof word);
+        if constexpr (std::endian::native == std::endian::big)
+            word = __builtin_bswap64(word);
+    } else {
+        for (std::size_t k = 0; k < available; ++k)
+            word |= std::uint64_t(text[at + k]) << (8 * k);
+    }
+    // The lowest flagged byte of each test is an exact hit (a false flag only ever stands above a true one).
+    auto zeroBytes = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+    const std::uint64_t ends = zeroBytes(word ^ ('\r' * kOnes)) | zeroBytes(word ^ ('\n' * kOnes));
+    const std::size_t toEnd = ends != 0 ? static_cast<std::size_t>(__builtin_ctzll(ends)) / 8 : sizeof word;
+    const std::size_t kept = std::min({ toEnd, available, std::size_t(kKeyBytes) });
+    if (kept == 0)
+        return 0;
+    return (__builtin_bswap64(word) & (~std::uint64_t(0) << (64 - 8 * kept))) | kept;
+}
+
+// The suffix array of a piece whose lines are at most kBoundedLineLimit long, sorted as the suffixes cut at their
+// line ends compare; only the suffixes with two bytes or more before their line end are in it. bucketStart holds
+// where each first two bytes start (see Piece); first the suffixes are put into those buckets in text order, then
+// each bucket is sorted by keys of seven bytes at a time with a most-significant-byte-first radix sort in place.
+template <typename Position> class BoundedSort
+{
+public:
+    BoundedSort(const unsigned char* text, std::size_t length)
+        : m_text(text)
+        , m_length(length)
+    {
+    }
+
+    template <typename Count> void sort(Position* suffixes, const Count* bucketStart)
+    {
+        {
+            std::unique_ptr<std::size_t[]> next(new std::size_t[kBuckets]);
+            for (std::size_t k = 0; k < kBuckets; ++k)
+                next[k] = bucketStart[k];
+            for (std::size_t at = 0; at + 1 < m_length; ++at) {
+                if (!isLineEnd(m_text[at]) && !isLineEnd(m_text[at + 1]))
+                    suffixes[next[bucketOf(m_text, m_length, at)]++] = static_cast<Position>(at);
+            }
+        }
+        std::size_t largest = 0;
+        for (std::size_t k = 0; k < kBuckets; ++k)
+            largest = std::max<std::size_t>(largest, bucketStart[k + 1] - bucketStart[k]);
+        m_keys.reset(new std::uint64_t[largest]);
+        for (std::size_t k = 0; k < kBuckets; ++k) {
+            const std::size_t size = bucketStart[k + 1] - bucketStart[k];
+            if (size >= 2)
+                sortFrom(suffixes + bucketStart[k], size, 2);
+        }
+        m_keys.reset();
+    }
+
+private:
+    // Sorts range[0, size), whose suffixes agree in their first `depth` bytes.
+    void sortFrom(Position* range, std::size_t size, std::size_t depth)
+    {
+        std::uint64_t* keys = m_keys.get();
+        constexpr std::size_t kAhead = 64;
+        for (std::size_t i = 0; i < size; ++i) {
+            if (i + kAhead < size)
+                __builtin_prefetch(m_text + range[i + kAhead] + depth);
+            keys[i] = lineKey(m_text, m_length, range[i] + depth);
+        }
+        sortKeys(range, keys, size, depth, 56);
+    }
+
+    // Sorts range[0, size) by its keys (taken `depth` bytes into the suffixes), whose bytes above `shift` agree.
+    void sortKeys(Position* range, std::uint64_t* keys, std::size_t size, std::size_t depth, unsigned shift)
+    {
+        for (;;) {
+            if (size < kInsertionRange) {
+                sortFew(range, keys, size, depth);
+                return;
+            }
+            std::size_t count[256] = {};
+            for (std::size_t i = 0; i < size; ++i)
+                ++count[(keys[i] >> shift) & 0xFF];
+            const std::size_t first = (keys[0] >> shift) & 0xFF;
+            if (count[first] == size) {
+                // One byte for all: on to the next, or the next seven bytes once the whole keys agree.
+                if (shift > 0) {
+                    shift -= 8;
+                } else if (first == kKeyBytes) {
+                    sortFrom(range, size, depth + kKeyBytes);
+                    return;
+                } else {
+                    return; // equal suffixes
+                }
+                continue;
+            }
+            spread(range, keys, shift, count);
+            std::size_t begin = 0;
+            for (std::size_t b = 0; b < 256; begin += count[b], ++b) {
+                if (count[b] < 2)
+                    continue;
+                if (shift > 0)
+                    sortKeys(range + begin, keys + begin, count[b], depth, shift - 8);
+                else if (b == kKeyBytes)
+                    sortFrom(range + begin, count[b], depth + kKeyBytes);
+            }
+            return;
+        }
+    }
+
+    // Puts range[0, size) in order of the key byte at shift, in place, count[b] holding how many have byte b.
+    static void spread(Position* range, std::uint64_t* keys, unsigned shift, const std::size_t (&count)[256])
+    {
+        std::size_t next[256];
+        std::size_t end[256];
+        std::size_t at = 0;
+        for (std::size_t b = 0; b < 256; ++b) {
+            next[b] = at;
+            at += count[b];
+            end[b] = at;
+        }
+        for (std::size_t b = 0; b < 256; ++b) {
+            while (next[b] < end[b]) {
+                std::uint64_t key = keys[next[b]];
+                Position position = range[next[b]];
+                std::size_t digit = (key >> shift) & 0xFF;
+                // Carry the entry to its bucket, taking the one there along, until one belongs in bucket b.
+                while (digit != b) {
+                    const std::size_t to = next[digit]++;
+                    std::swap(key, keys[to]);
+                    std::swap(position, range[to]);
+                    digit = (key >> shift) & 0xFF;
+                }
+                keys[next[b]] = key;
+                range[next[b]] = position;
+                ++next[b];
+            }
+        }
+    }
+
+    // A short range: sorted by insertion, then each run of equal keys that reach seven bytes on to the next seven.
+    void sortFew(Position* range, std::uint64_t* keys, std::size_t size, std::size_t depth)
+    {
+        for (std::size_t i = 1; i < size; ++i) {
+            const std::uint64_t key = keys[i];
+            const Position position = range[i];
+            std::size_t j = i;
+            for (; j > 0 && keys[j - 1] > key; --j) {
+                keys[j] = keys[j - 1];
+                range[j] = range[j - 1];
+            }
+            keys[j] = key;
+            range[j] = position;
+        }
+        for (std::size_t begin = 0; begin < size;) {
+            std::size_t end = begin + 1;
+            while (end < size && keys[end] == keys[begin])
+                ++end;
+            if (end - begin >= 2 && (keys[begin] & 0xFF) == kKeyBytes)
+                sortFrom(range + begin, end - begin, depth + kKeyBytes);
+            begin = end;
+        }
+    }
+
+    const unsigned char* m_text;
+    std::size_t m_length;
+    std::unique_ptr<std::uint64_t[]> m_keys;
+};
+
+// How many suffixes with two bytes or more before their line end start with each first two bytes, as the start of
+// each bucket (see Piece); nothing when the piece has a line longer than kBoundedLineLimit.
+template <typename Count> std::unique_ptr<Count[]> boundedBucketStarts(const unsigned char* text, std::size_t length)
+{
+    std::unique_ptr<Count[]> starts(new Count[kBuckets + 1]());
+    std::size_t lineStart = 0;
+    for (std::size_t at = 0; at < length; ++at) {
+        if (isLineEnd(text[at])) {
+            lineStart = at + 1;
+            continue;
+        }
+        if (at - lineStart >= kBoundedLineLimit)
+            return nullptr;
+        if (at + 1 < length && !isLineEnd(text[at + 1]))
+            ++starts[bucketOf(text, length, at) + 1];
+    }
+    for (std::size_t k = 1; k <= kBuckets; ++k)
+        starts[k] += starts[k - 1];
+    return starts;
+}
+
+// How a suffix of available bytes compares with an item: below 0 when it sorts before the item, 0 when the item is
+// a prefix of it, above 0 when it sorts after. toLineEnd: the suffix ends at its first line end (which the item,
+// holding none, never matches), as in a piece sorted only to line ends.
+inline int compareSuffix(
+    const unsigned char* suffix, std::size_t available, const unsigned char* item, std::size_t size, bool toLineEnd)
+{
+    const std::size_t compared = std::min(available, size);
+    std::size_t at = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; at + 8 <= compared; at += 8) {
+            std::uint64_t a, b;
+            std::memcpy(&a, suffix + at, sizeof a);
+            std::memcpy(&b, item + at, sizeof b);
+            if (a != b) {
+                at += static_cast<std::size_t>(__builtin_ctzll(a ^ b)) / 8;
+                break;
+            }
+        }
+    }
+    while (at < compared && suffix[at] == item[at])
+        ++at;
+    if (at == compared)
+        return compared < size ? -1 : 0;
+    if (toLineEnd && isLineEnd(suffix[at]))
+        return -1;
+    return suffix[at] < item[at] ? -1 : 1;
+}
 } // namespace
+
+void* allocateScattered(std::size_t bytes)
+{
+#if defined(__linux__)
+    constexpr std::size_t kHugePage = std::size_t(2) << 20;
+    if (bytes >= 2 * kHugePage) {
+        const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+        void* block = std::aligned_alloc(kHugePage, rounded);
+        if (block != nullptr)
+            (void)madvise(block, rounded, MADV_HUGEPAGE); // only advice: ordinary pages serve as well
+        return block;
+    }
+#endif
+    return std::malloc(std::max<std::size_t>(bytes, 1));
+}
 
 // The build's work as tasks taken in turn by the threads: each piece's sort (longest first), the line table, then
 // the filter's chunks. Progress and the stop are handled on the calling thread, one report for each step done.
@@ -340,29 +593,49 @@ void SubstringIndex::sortPiece(Piece& piece, bool wide)
         // Sorted with 8-byte entries, then packed in place to 5 and the rest handed back.
         if (length >= (std::size_t(1) << (8 * kWideEntry)))
             throw std::bad_alloc(); // a terabyte of text: no machine holds its suffixes
-        auto* sorted = static_cast<unsigned char*>(std::malloc(length * sizeof(saidx64_t)));
+        piece.bucketStart64 = boundedBucketStarts<std::uint64_t>(bytes, length);
+        piece.bounded = piece.bucketStart64 != nullptr;
+        piece.entries = piece.bounded ? piece.bucketStart64[kBuckets] : length;
+        auto* sorted = static_cast<unsigned char*>(std::malloc(std::max<std::size_t>(piece.entries, 1) * 8));
         if (sorted == nullptr)
             throw std::bad_alloc();
         piece.suffixes40.reset(sorted);
-        if (divsufsort64(bytes, reinterpret_cast<saidx64_t*>(sorted), static_cast<saidx64_t>(length)) != 0)
+        static_assert(sizeof(saidx64_t) == 8);
+        if (piece.bounded) {
+            BoundedSort<std::uint64_t>(bytes, length)
+                .sort(reinterpret_cast<std::uint64_t*>(sorted), piece.bucketStart64.get());
+        } else if (divsufsort64(bytes, reinterpret_cast<saidx64_t*>(sorted), static_cast<saidx64_t>(length)) != 0) {
             throw std::bad_alloc(); // its only failure is memory it could not have
-        for (std::size_t i = 0; i < length; ++i) {
+        }
+        for (std::size_t i = 0; i < piece.entries; ++i) {
             // Entry i is read before its packed bytes are written, which overlap only entries already read.
-            saidx64_t value;
+            std::uint64_t value;
             std::memcpy(&value, sorted + i * sizeof value, sizeof value);
             for (std::size_t k = 0; k < kWideEntry; ++k)
-                sorted[i * kWideEntry + k] = static_cast<unsigned char>(static_cast<std::uint64_t>(value) >> (8 * k));
+                sorted[i * kWideEntry + k] = static_cast<unsigned char>(value >> (8 * k));
         }
-        if (void* packed = std::realloc(sorted, length * kWideEntry)) {
+        if (void* packed = std::realloc(sorted, std::max<std::size_t>(piece.entries, 1) * kWideEntry)) {
             (void)piece.suffixes40.release();
             piece.suffixes40.reset(static_cast<unsigned char*>(packed));
         }
-        piece.bucketStart64 = bucketStarts<std::uint64_t>(bytes, length);
+        if (!piece.bounded)
+            piece.bucketStart64 = bucketStarts<std::uint64_t>(bytes, length);
     } else {
-        piece.suffixes32.reset(new std::int32_t[length]);
-        if (divsufsort(bytes, piece.suffixes32.get(), static_cast<saidx_t>(length)) != 0)
+        piece.bucketStart32 = boundedBucketStarts<std::uint32_t>(bytes, length);
+        piece.bounded = piece.bucketStart32 != nullptr;
+        piece.entries = piece.bounded ? piece.bucketStart32[kBuckets] : length;
+        piece.suffixes32.reset(static_cast<std::int32_t*>(allocateScattered(piece.entries * sizeof(std::int32_t))));
+        if (!piece.suffixes32)
             throw std::bad_alloc();
-        piece.bucketStart32 = bucketStarts<std::uint32_t>(bytes, length);
+        if (piece.bounded) {
+            // The same entries read as unsigned: positions of a narrow piece are below 2^31.
+            BoundedSort<std::uint32_t>(bytes, length)
+                .sort(reinterpret_cast<std::uint32_t*>(piece.suffixes32.get()), piece.bucketStart32.get());
+        } else {
+            if (divsufsort(bytes, piece.suffixes32.get(), static_cast<saidx_t>(length)) != 0)
+                throw std::bad_alloc();
+            piece.bucketStart32 = bucketStarts<std::uint32_t>(bytes, length);
+        }
     }
 }
 
@@ -443,9 +716,9 @@ std::size_t SubstringIndex::memoryBytes() const
         + m_pieces.capacity() * sizeof(Piece);
     for (const Piece& piece : m_pieces) {
         if (piece.suffixes40)
-            bytes += kWideEntry * piece.length + sizeof(std::uint64_t) * (kBuckets + 1);
+            bytes += kWideEntry * piece.entries + sizeof(std::uint64_t) * (kBuckets + 1);
         else if (piece.suffixes32)
-            bytes += sizeof(std::int32_t) * piece.length + sizeof(std::uint32_t) * (kBuckets + 1);
+            bytes += sizeof(std::int32_t) * piece.entries + sizeof(std::uint32_t) * (kBuckets + 1);
     }
     return bytes;
 }
@@ -510,10 +783,7 @@ bool SubstringIndex::searchSuffixes(
     while (low < high) {
         const std::size_t mid = low + (high - low) / 2;
         const std::size_t start = suffixes[mid] + 2;
-        const std::size_t available = length - start;
-        const std::size_t compared = std::min(available, restLength);
-        const int order = std::memcmp(text + start, rest, compared);
-        if (order < 0 || (order == 0 && compared < restLength))
+        if (compareSuffix(text + start, length - start, rest, restLength, piece.bounded) < 0)
             low = mid + 1;
         else
             high = mid;
@@ -581,7 +851,8 @@ bool SubstringIndex::answer(std::string_view item, std::uint64_t hash) const
     if (isWholeLine(item, hash))
         return true;
     if (hasLineEnd(item)) // the filter holds no gram across a line end, nor a piece an occurrence
-        return m_pieces.size() == 1 ? searchPieces(item) : m_text.find(item) != std::string_view::npos;
+        return m_pieces.size() == 1 && !m_pieces.front().bounded ? searchPieces(item)
+                                                                 : m_text.find(item) != std::string_view::npos;
     return !filterRejects(item) && searchPieces(item);
 }
 
