@@ -710,6 +710,12 @@ bool SubstringIndex::addLine(std::size_t begin, std::size_t end, std::uint64_t h
 
 SubstringIndex::~SubstringIndex() = default;
 
+bool SubstringIndex::sortedToLineEnds() const
+{
+    return std::all_of(
+        m_pieces.begin(), m_pieces.end(), [](const Piece& piece) { return piece.bounded || piece.length < 2; });
+}
+
 std::size_t SubstringIndex::memoryBytes() const
 {
     std::size_t bytes = m_filter.capacity() * sizeof(std::uint64_t) + m_lines.capacity() * sizeof(std::uint64_t)

@@ -63,6 +63,8 @@ public:
     bool wide() const { return m_wide; }
     // How many pieces the text was cut into.
     std::size_t pieces() const { return m_pieces.size(); }
+    // True when every piece's suffixes are sorted only to their line ends (every line is short enough).
+    bool sortedToLineEnds() const;
     // The bytes the index holds besides the text.
     std::size_t memoryBytes() const;
 
