@@ -155,12 +155,6 @@ void report(const std::function<void(double)>& progress, double fraction)
         progress(fraction);
 }
 
-bool hasLineEnd(std::string_view item)
-{
-    return std::memchr(item.data(), '\n', item.size()) != nullptr
-        || std::memchr(item.data(), '\r', item.size()) != nullptr;
-}
-
 // A piece whose lines are all this short or shorter has its suffixes sorted only as far as their line's end, which
 // is all an item without a line end can be compared with; a piece with a longer line is sorted in full. The bound
 // keeps the depth of that sort, and so its worst case, small.
@@ -196,6 +190,25 @@ inline std::uint64_t lineKey(const unsigned char* text, std::size_t length, std:
     if (kept == 0)
         return 0;
     return (__builtin_bswap64(word) & (~std::uint64_t(0) << (64 - 8 * kept))) | kept;
+}
+
+bool hasLineEnd(std::string_view item)
+{
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+    auto zeroBytes = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+    std::size_t at = 0;
+    for (; at + 8 <= item.size(); at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, item.data() + at, sizeof word);
+        if ((zeroBytes(word ^ ('\r' * kOnes)) | zeroBytes(word ^ ('\n' * kOnes))) != 0)
+            return true;
+    }
+    for (; at < item.size(); ++at) {
+        if (isLineEnd(static_cast<unsigned char>(item[at])))
+            return true;
+    }
+    return false;
 }
 
 // The suffix array of a piece whose lines are at most kBoundedLineLimit long, sorted as the suffixes cut at their
@@ -822,57 +835,77 @@ bool SubstringIndex::contains(std::string_view item) const
     return found != 0;
 }
 
-void SubstringIndex::prefetch(std::span<const std::string_view> items, std::uint64_t* hashes) const
-{
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        const std::string_view item = items[i];
-        if (item.size() < 2 || item.size() > m_text.size())
-            continue;
-        hashes[i] = bytesHash(item);
-        if (!m_lines.empty())
-            __builtin_prefetch(&m_lines[scaled(hashes[i], m_lines.size())]);
-        if (!m_filter.empty() && item.size() >= kGram)
-            __builtin_prefetch(&m_filter[scaled(gramHash(item.data()), m_filterBits) >> 6]);
-    }
-    if (m_lines.empty())
-        return;
-    // Then the text of the line each first slot names, when it may be the item.
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (items[i].size() < 2 || items[i].size() > m_text.size())
-            continue;
-        const std::uint64_t entry = m_lines[scaled(hashes[i], m_lines.size())];
-        if (entry != 0 && (entry ^ (hashes[i] << kLineStartBits)) >> kLineStartBits == 0)
-            __builtin_prefetch(m_text.data() + (entry & kLineStartMask) - 1);
-    }
-}
-
-bool SubstringIndex::answer(std::string_view item, std::uint64_t hash) const
-{
-    if (item.empty())
-        return true;
-    if (item.size() > m_text.size())
-        return false;
-    if (item.size() == 1)
-        return m_bytePresent[static_cast<unsigned char>(item[0])];
-    if (isWholeLine(item, hash))
-        return true;
-    if (hasLineEnd(item)) // the filter holds no gram across a line end, nor a piece an occurrence
-        return m_pieces.size() == 1 && !m_pieces.front().bounded ? searchPieces(item)
-                                                                 : m_text.find(item) != std::string_view::npos;
-    return !filterRejects(item) && searchPieces(item);
-}
-
 void SubstringIndex::contains(std::span<const std::string_view> items, std::span<std::uint8_t> found) const
 {
-    // In groups: first what every item of the group reads is asked for, then each item is decided, by which time
-    // most of it has arrived.
+    // In groups, in stages: what every item of the group reads next is asked for, then each item goes as far as
+    // it can, by which time most of that has arrived. First the filter (most items of a list are in no remove list,
+    // and the filter turns most of those away), then the line table, then the line it names, then the rest.
     constexpr std::size_t kGroup = 16;
-    std::uint64_t hashes[kGroup] = {};
+    enum class Stage : std::uint8_t { Decided, Filter, Lines, Search };
+    Stage stages[kGroup];
+    bool lineEnds[kGroup];
+    std::uint64_t hashes[kGroup];
     for (std::size_t base = 0; base < items.size(); base += kGroup) {
-        const std::span<const std::string_view> group = items.subspan(base, std::min(kGroup, items.size() - base));
-        prefetch(group, hashes);
-        for (std::size_t i = 0; i < group.size(); ++i)
-            found[base + i] = answer(group[i], hashes[i]);
+        const std::size_t size = std::min(kGroup, items.size() - base);
+        const std::string_view* group = items.data() + base;
+        std::uint8_t* answers = found.data() + base;
+        for (std::size_t i = 0; i < size; ++i) {
+            const std::string_view item = group[i];
+            stages[i] = Stage::Decided;
+            if (item.empty()) {
+                answers[i] = 1;
+            } else if (item.size() > m_text.size()) {
+                answers[i] = 0;
+            } else if (item.size() == 1) {
+                answers[i] = m_bytePresent[static_cast<unsigned char>(item[0])];
+            } else {
+                // The filter holds no gram across a line end, nor a piece an occurrence.
+                lineEnds[i] = hasLineEnd(item);
+                stages[i] = Stage::Lines;
+                if (!lineEnds[i] && !m_filter.empty() && item.size() >= kGram) {
+                    stages[i] = Stage::Filter;
+                    __builtin_prefetch(&m_filter[scaled(gramHash(item.data()), m_filterBits) >> 6]);
+                }
+            }
+        }
+        for (std::size_t i = 0; i < size; ++i) {
+            if (stages[i] == Stage::Filter) {
+                if (filterRejects(group[i])) {
+                    answers[i] = 0;
+                    stages[i] = Stage::Decided;
+                    continue;
+                }
+                stages[i] = Stage::Lines;
+            }
+            if (stages[i] == Stage::Lines) {
+                hashes[i] = bytesHash(group[i]);
+                if (!m_lines.empty())
+                    __builtin_prefetch(&m_lines[scaled(hashes[i], m_lines.size())]);
+            }
+        }
+        if (!m_lines.empty()) {
+            // Then the text of the line each first slot names, when it may be the item.
+            for (std::size_t i = 0; i < size; ++i) {
+                if (stages[i] != Stage::Lines)
+                    continue;
+                const std::uint64_t entry = m_lines[scaled(hashes[i], m_lines.size())];
+                if (entry != 0 && (entry ^ (hashes[i] << kLineStartBits)) >> kLineStartBits == 0)
+                    __builtin_prefetch(m_text.data() + (entry & kLineStartMask) - 1);
+            }
+        }
+        for (std::size_t i = 0; i < size; ++i) {
+            if (stages[i] != Stage::Lines)
+                continue;
+            const std::string_view item = group[i];
+            if (isWholeLine(item, hashes[i]))
+                answers[i] = 1;
+            else if (lineEnds[i])
+                answers[i] = m_pieces.size() == 1 && !m_pieces.front().bounded
+                    ? searchPieces(item)
+                    : m_text.find(item) != std::string_view::npos;
+            else
+                answers[i] = searchPieces(item);
+        }
     }
 }
 

@@ -92,10 +92,6 @@ private:
     class Build;
 
     void sortPiece(Piece& piece, bool wide);
-    // Asks for the memory the items will read, and gives the hash of each item of two bytes or more.
-    void prefetch(std::span<const std::string_view> items, std::uint64_t* hashes) const;
-    // contains(item), its hash given.
-    bool answer(std::string_view item, std::uint64_t hash) const;
     bool filterRejects(std::string_view item) const;
     bool isWholeLine(std::string_view item, std::uint64_t hash) const;
     bool lineAt(std::uint64_t entry, std::uint64_t hash, std::string_view item) const;
