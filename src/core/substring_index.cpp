@@ -598,58 +598,69 @@ SubstringIndex::SubstringIndex(
 
 void SubstringIndex::sortPiece(Piece& piece, bool wide)
 {
+    if (piece.length < 2)
+        return; // no item of two bytes or more occurs in it
+    if (wide || piece.length > kNarrowLimit)
+        sortWide(piece);
+    else
+        sortNarrow(piece);
+}
+
+void SubstringIndex::sortWide(Piece& piece)
+{
+    // Sorted with 8-byte entries, then packed in place to 5 and the rest handed back.
     const auto* bytes = reinterpret_cast<const unsigned char*>(m_text.data()) + piece.begin;
     const std::size_t length = piece.length;
-    if (length < 2)
-        return; // no item of two bytes or more occurs in it
-    if (wide || length > kNarrowLimit) {
-        // Sorted with 8-byte entries, then packed in place to 5 and the rest handed back.
-        if (length >= (std::size_t(1) << (8 * kWideEntry)))
-            throw std::bad_alloc(); // a terabyte of text: no machine holds its suffixes
-        piece.bucketStart64 = boundedBucketStarts<std::uint64_t>(bytes, length);
-        piece.bounded = piece.bucketStart64 != nullptr;
-        piece.entries = piece.bounded ? piece.bucketStart64[kBuckets] : length;
-        auto* sorted = static_cast<unsigned char*>(std::malloc(std::max<std::size_t>(piece.entries, 1) * 8));
-        if (sorted == nullptr)
-            throw std::bad_alloc();
-        piece.suffixes40.reset(sorted);
-        static_assert(sizeof(saidx64_t) == 8);
-        if (piece.bounded) {
-            BoundedSort<std::uint64_t>(bytes, length)
-                .sort(reinterpret_cast<std::uint64_t*>(sorted), piece.bucketStart64.get());
-        } else if (divsufsort64(bytes, reinterpret_cast<saidx64_t*>(sorted), static_cast<saidx64_t>(length)) != 0) {
-            throw std::bad_alloc(); // its only failure is memory it could not have
-        }
-        for (std::size_t i = 0; i < piece.entries; ++i) {
-            // Entry i is read before its packed bytes are written, which overlap only entries already read.
-            std::uint64_t value;
-            std::memcpy(&value, sorted + i * sizeof value, sizeof value);
-            for (std::size_t k = 0; k < kWideEntry; ++k)
-                sorted[i * kWideEntry + k] = static_cast<unsigned char>(value >> (8 * k));
-        }
-        if (void* packed = std::realloc(sorted, std::max<std::size_t>(piece.entries, 1) * kWideEntry)) {
-            (void)piece.suffixes40.release();
-            piece.suffixes40.reset(static_cast<unsigned char*>(packed));
-        }
-        if (!piece.bounded)
-            piece.bucketStart64 = bucketStarts<std::uint64_t>(bytes, length);
-    } else {
-        piece.bucketStart32 = boundedBucketStarts<std::uint32_t>(bytes, length);
-        piece.bounded = piece.bucketStart32 != nullptr;
-        piece.entries = piece.bounded ? piece.bucketStart32[kBuckets] : length;
-        piece.suffixes32.reset(static_cast<std::int32_t*>(allocateScattered(piece.entries * sizeof(std::int32_t))));
-        if (!piece.suffixes32)
-            throw std::bad_alloc();
-        if (piece.bounded) {
-            // The same entries read as unsigned: positions of a narrow piece are below 2^31.
-            BoundedSort<std::uint32_t>(bytes, length)
-                .sort(reinterpret_cast<std::uint32_t*>(piece.suffixes32.get()), piece.bucketStart32.get());
-        } else {
-            if (divsufsort(bytes, piece.suffixes32.get(), static_cast<saidx_t>(length)) != 0)
-                throw std::bad_alloc();
-            piece.bucketStart32 = bucketStarts<std::uint32_t>(bytes, length);
-        }
+    if (length >= (std::size_t(1) << (8 * kWideEntry)))
+        throw std::bad_alloc(); // a terabyte of text: no machine holds its suffixes
+    piece.bucketStart64 = boundedBucketStarts<std::uint64_t>(bytes, length);
+    piece.bounded = piece.bucketStart64 != nullptr;
+    piece.entries = piece.bounded ? piece.bucketStart64[kBuckets] : length;
+    auto* sorted = static_cast<unsigned char*>(std::malloc(std::max<std::size_t>(piece.entries, 1) * 8));
+    if (sorted == nullptr)
+        throw std::bad_alloc();
+    piece.suffixes40.reset(sorted);
+    static_assert(sizeof(saidx64_t) == 8);
+    if (piece.bounded) {
+        BoundedSort<std::uint64_t>(bytes, length)
+            .sort(reinterpret_cast<std::uint64_t*>(sorted), piece.bucketStart64.get());
+    } else if (divsufsort64(bytes, reinterpret_cast<saidx64_t*>(sorted), static_cast<saidx64_t>(length)) != 0) {
+        throw std::bad_alloc(); // its only failure is memory it could not have
     }
+    for (std::size_t i = 0; i < piece.entries; ++i) {
+        // Entry i is read before its packed bytes are written, which overlap only entries already read.
+        std::uint64_t value;
+        std::memcpy(&value, sorted + i * sizeof value, sizeof value);
+        for (std::size_t k = 0; k < kWideEntry; ++k)
+            sorted[i * kWideEntry + k] = static_cast<unsigned char>(value >> (8 * k));
+    }
+    if (void* packed = std::realloc(sorted, std::max<std::size_t>(piece.entries, 1) * kWideEntry)) {
+        (void)piece.suffixes40.release();
+        piece.suffixes40.reset(static_cast<unsigned char*>(packed));
+    }
+    if (!piece.bounded)
+        piece.bucketStart64 = bucketStarts<std::uint64_t>(bytes, length);
+}
+
+void SubstringIndex::sortNarrow(Piece& piece)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(m_text.data()) + piece.begin;
+    const std::size_t length = piece.length;
+    piece.bucketStart32 = boundedBucketStarts<std::uint32_t>(bytes, length);
+    piece.bounded = piece.bucketStart32 != nullptr;
+    piece.entries = piece.bounded ? piece.bucketStart32[kBuckets] : length;
+    piece.suffixes32.reset(static_cast<std::int32_t*>(allocateScattered(piece.entries * sizeof(std::int32_t))));
+    if (!piece.suffixes32)
+        throw std::bad_alloc();
+    if (piece.bounded) {
+        // The same entries read as unsigned: positions of a narrow piece are below 2^31.
+        BoundedSort<std::uint32_t>(bytes, length)
+            .sort(reinterpret_cast<std::uint32_t*>(piece.suffixes32.get()), piece.bucketStart32.get());
+        return;
+    }
+    if (divsufsort(bytes, piece.suffixes32.get(), static_cast<saidx_t>(length)) != 0)
+        throw std::bad_alloc();
+    piece.bucketStart32 = bucketStarts<std::uint32_t>(bytes, length);
 }
 
 void SubstringIndex::fillFilter(std::size_t begin, std::size_t end)
@@ -719,6 +730,15 @@ bool SubstringIndex::addLine(std::size_t begin, std::size_t end, std::uint64_t h
         return false;
     m_lines[slot] = (hash << kLineStartBits) | (begin + 1);
     return true;
+}
+
+void SubstringIndex::ScatteredWords::assign(std::size_t size, std::uint64_t value)
+{
+    m_words.reset(static_cast<std::uint64_t*>(allocateScattered(size * sizeof(std::uint64_t))));
+    if (!m_words)
+        throw std::bad_alloc();
+    std::fill_n(m_words.get(), size, value);
+    m_size = size;
 }
 
 SubstringIndex::~SubstringIndex() = default;
@@ -835,76 +855,78 @@ bool SubstringIndex::contains(std::string_view item) const
     return found != 0;
 }
 
+SubstringIndex::Stage SubstringIndex::firstStage(std::string_view item, std::uint8_t& answer, bool& lineEnd) const
+{
+    if (item.size() < 2 || item.size() > m_text.size()) {
+        answer = item.empty() || (item.size() == 1 && m_bytePresent[static_cast<unsigned char>(item[0])]);
+        return Stage::Decided;
+    }
+    // The filter holds no gram across a line end, nor a piece an occurrence.
+    lineEnd = hasLineEnd(item);
+    if (lineEnd || m_filter.empty() || item.size() < kGram)
+        return Stage::Lines;
+    __builtin_prefetch(&m_filter[scaled(gramHash(item.data()), m_filterBits) >> 6]);
+    return Stage::Filter;
+}
+
+SubstringIndex::Stage SubstringIndex::lineStage(
+    std::string_view item, Stage stage, std::uint8_t& answer, std::uint64_t& hash) const
+{
+    if (stage == Stage::Filter && filterRejects(item)) {
+        answer = 0;
+        return Stage::Decided;
+    }
+    if (stage == Stage::Decided)
+        return stage;
+    hash = bytesHash(item);
+    if (!m_lines.empty())
+        __builtin_prefetch(&m_lines[scaled(hash, m_lines.size())]);
+    return Stage::Lines;
+}
+
+void SubstringIndex::prefetchLine(std::uint64_t hash) const
+{
+    if (m_lines.empty())
+        return;
+    const std::uint64_t entry = m_lines[scaled(hash, m_lines.size())];
+    if (entry != 0 && (entry ^ (hash << kLineStartBits)) >> kLineStartBits == 0)
+        __builtin_prefetch(m_text.data() + (entry & kLineStartMask) - 1);
+}
+
+bool SubstringIndex::lastStage(std::string_view item, std::uint64_t hash, bool lineEnd) const
+{
+    if (isWholeLine(item, hash))
+        return true;
+    if (!lineEnd)
+        return searchPieces(item);
+    return m_pieces.size() == 1 && !m_pieces.front().bounded ? searchPieces(item)
+                                                             : m_text.find(item) != std::string_view::npos;
+}
+
 void SubstringIndex::contains(std::span<const std::string_view> items, std::span<std::uint8_t> found) const
 {
     // In groups, in stages: what every item of the group reads next is asked for, then each item goes as far as
     // it can, by which time most of that has arrived. First the filter (most items of a list are in no remove list,
     // and the filter turns most of those away), then the line table, then the line it names, then the rest.
     constexpr std::size_t kGroup = 16;
-    enum class Stage : std::uint8_t { Decided, Filter, Lines, Search };
     Stage stages[kGroup];
-    bool lineEnds[kGroup];
-    std::uint64_t hashes[kGroup];
+    bool lineEnds[kGroup] = {};
+    std::uint64_t hashes[kGroup] = {};
     for (std::size_t base = 0; base < items.size(); base += kGroup) {
         const std::size_t size = std::min(kGroup, items.size() - base);
         const std::string_view* group = items.data() + base;
         std::uint8_t* answers = found.data() + base;
+        for (std::size_t i = 0; i < size; ++i)
+            stages[i] = firstStage(group[i], answers[i], lineEnds[i]);
+        for (std::size_t i = 0; i < size; ++i)
+            stages[i] = lineStage(group[i], stages[i], answers[i], hashes[i]);
         for (std::size_t i = 0; i < size; ++i) {
-            const std::string_view item = group[i];
-            stages[i] = Stage::Decided;
-            if (item.empty()) {
-                answers[i] = 1;
-            } else if (item.size() > m_text.size()) {
-                answers[i] = 0;
-            } else if (item.size() == 1) {
-                answers[i] = m_bytePresent[static_cast<unsigned char>(item[0])];
-            } else {
-                // The filter holds no gram across a line end, nor a piece an occurrence.
-                lineEnds[i] = hasLineEnd(item);
-                stages[i] = Stage::Lines;
-                if (!lineEnds[i] && !m_filter.empty() && item.size() >= kGram) {
-                    stages[i] = Stage::Filter;
-                    __builtin_prefetch(&m_filter[scaled(gramHash(item.data()), m_filterBits) >> 6]);
-                }
-            }
+            if (stages[i] == Stage::Lines)
+                prefetchLine(hashes[i]);
         }
         for (std::size_t i = 0; i < size; ++i) {
-            if (stages[i] == Stage::Filter) {
-                if (filterRejects(group[i])) {
-                    answers[i] = 0;
-                    stages[i] = Stage::Decided;
-                    continue;
-                }
-                stages[i] = Stage::Lines;
-            }
-            if (stages[i] == Stage::Lines) {
-                hashes[i] = bytesHash(group[i]);
-                if (!m_lines.empty())
-                    __builtin_prefetch(&m_lines[scaled(hashes[i], m_lines.size())]);
-            }
-        }
-        if (!m_lines.empty()) {
-            // Then the text of the line each first slot names, when it may be the item.
-            for (std::size_t i = 0; i < size; ++i) {
-                if (stages[i] != Stage::Lines)
-                    continue;
-                const std::uint64_t entry = m_lines[scaled(hashes[i], m_lines.size())];
-                if (entry != 0 && (entry ^ (hashes[i] << kLineStartBits)) >> kLineStartBits == 0)
-                    __builtin_prefetch(m_text.data() + (entry & kLineStartMask) - 1);
-            }
-        }
-        for (std::size_t i = 0; i < size; ++i) {
-            if (stages[i] != Stage::Lines)
-                continue;
-            const std::string_view item = group[i];
-            if (isWholeLine(item, hashes[i]))
-                answers[i] = 1;
-            else if (lineEnds[i])
-                answers[i] = m_pieces.size() == 1 && !m_pieces.front().bounded
-                    ? searchPieces(item)
-                    : m_text.find(item) != std::string_view::npos;
-            else
-                answers[i] = searchPieces(item);
+            if (stages[i] == Stage::Lines)
+                answers[i] = lastStage(group[i], hashes[i], lineEnds[i]);
         }
     }
 }

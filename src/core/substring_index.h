@@ -90,8 +90,36 @@ private:
         std::unique_ptr<std::uint64_t[]> bucketStart64;
     };
     class Build;
+    // Words of a table read at random places, in memory from allocateScattered.
+    class ScatteredWords
+    {
+    public:
+        void assign(std::size_t size, std::uint64_t value);
+        std::size_t size() const { return m_size; }
+        std::size_t capacity() const { return m_size; }
+        bool empty() const { return m_size == 0; }
+        std::uint64_t& operator[](std::size_t i) { return m_words.get()[i]; }
+        const std::uint64_t& operator[](std::size_t i) const { return m_words.get()[i]; }
+
+    private:
+        std::unique_ptr<std::uint64_t, FreeBytes> m_words;
+        std::size_t m_size = 0;
+    };
 
     void sortPiece(Piece& piece, bool wide);
+    void sortWide(Piece& piece);
+    void sortNarrow(Piece& piece);
+    // How far an item of contains() has come: decided, waiting for the filter, for the line table, for the rest.
+    enum class Stage : std::uint8_t { Decided, Filter, Lines };
+    // The quick answers (an item of fewer than two bytes, or longer than the text), else the filter's word asked
+    // for; lineEnd tells whether the item holds a line end.
+    Stage firstStage(std::string_view item, std::uint8_t& answer, bool& lineEnd) const;
+    // The filter's answer, else the item's hash and its slot of the line table asked for.
+    Stage lineStage(std::string_view item, Stage stage, std::uint8_t& answer, std::uint64_t& hash) const;
+    // Asks for the text of the line the item's first slot names, when it may be the item.
+    void prefetchLine(std::uint64_t hash) const;
+    // The answer for an item that got past the filter.
+    bool lastStage(std::string_view item, std::uint64_t hash, bool lineEnd) const;
     bool filterRejects(std::string_view item) const;
     bool isWholeLine(std::string_view item, std::uint64_t hash) const;
     bool lineAt(std::uint64_t entry, std::uint64_t hash, std::string_view item) const;
@@ -111,11 +139,11 @@ private:
     bool m_wide = false;
     std::vector<Piece> m_pieces;
     // One bit a gram within a line; about eight bits for each such gram of the text.
-    std::vector<std::uint64_t> m_filter;
+    ScatteredWords m_filter;
     std::uint64_t m_filterBits = 0;
     // Open addressing with linear probing; 0 marks a free slot, else the line's start + 1 in the low 40 bits
     // and 24 bits of its hash above them.
-    std::vector<std::uint64_t> m_lines;
+    ScatteredWords m_lines;
     bool m_bytePresent[256] = {};
 };
 
