@@ -224,7 +224,29 @@ public:
     {
     }
 
-    template <typename Count> void sort(Position* suffixes, const Count* bucketStart)
+    // False, with the suffix array left unfinished, when the sort goes deeper than its budget (many long equal
+    // runs of bytes, such as lines repeated over and over): the full sort is then the quicker.
+    template <typename Count> bool sort(Position* suffixes, const Count* bucketStart)
+    {
+        m_deepBudget = kDeepKeysAtLeast + kDeepKeysPerSuffix * bucketStart[kBuckets];
+        try {
+            sortBuckets(suffixes, bucketStart);
+        } catch (const TooDeep&) {
+            return false;
+        }
+        return true;
+    }
+
+private:
+    struct TooDeep
+    {
+    };
+    // The keys read past the first seven bytes that a sort may take: at least this many, and this many for each
+    // suffix (a list of addresses takes well under one).
+    static constexpr std::size_t kDeepKeysAtLeast = std::size_t(1) << 20;
+    static constexpr std::size_t kDeepKeysPerSuffix = 2;
+
+    template <typename Count> void sortBuckets(Position* suffixes, const Count* bucketStart)
     {
         {
             std::unique_ptr<std::size_t[]> next(new std::size_t[kBuckets]);
@@ -247,10 +269,14 @@ public:
         m_keys.reset();
     }
 
-private:
     // Sorts range[0, size), whose suffixes agree in their first `depth` bytes.
     void sortFrom(Position* range, std::size_t size, std::size_t depth)
     {
+        if (depth > 2) {
+            m_deepKeys += size;
+            if (m_deepKeys > m_deepBudget)
+                throw TooDeep {};
+        }
         std::uint64_t* keys = m_keys.get();
         constexpr std::size_t kAhead = 64;
         for (std::size_t i = 0; i < size; ++i) {
@@ -356,6 +382,8 @@ private:
     const unsigned char* m_text;
     std::size_t m_length;
     std::unique_ptr<std::uint64_t[]> m_keys;
+    std::size_t m_deepKeys = 0;
+    std::size_t m_deepBudget = 0;
 };
 
 // How many suffixes with two bytes or more before their line end start with each first two bytes, as the start of
@@ -613,20 +641,27 @@ void SubstringIndex::sortWide(Piece& piece)
     const std::size_t length = piece.length;
     if (length >= (std::size_t(1) << (8 * kWideEntry)))
         throw std::bad_alloc(); // a terabyte of text: no machine holds its suffixes
-    piece.bucketStart64 = boundedBucketStarts<std::uint64_t>(bytes, length);
-    piece.bounded = piece.bucketStart64 != nullptr;
-    piece.entries = piece.bounded ? piece.bucketStart64[kBuckets] : length;
-    auto* sorted = static_cast<unsigned char*>(std::malloc(std::max<std::size_t>(piece.entries, 1) * 8));
-    if (sorted == nullptr)
-        throw std::bad_alloc();
-    piece.suffixes40.reset(sorted);
-    static_assert(sizeof(saidx64_t) == 8);
-    if (piece.bounded) {
-        BoundedSort<std::uint64_t>(bytes, length)
-            .sort(reinterpret_cast<std::uint64_t*>(sorted), piece.bucketStart64.get());
-    } else if (divsufsort64(bytes, reinterpret_cast<saidx64_t*>(sorted), static_cast<saidx64_t>(length)) != 0) {
-        throw std::bad_alloc(); // its only failure is memory it could not have
+    auto allocate = [&piece](std::size_t entries) {
+        piece.suffixes40.reset(static_cast<unsigned char*>(std::malloc(std::max<std::size_t>(entries, 1) * 8)));
+        if (!piece.suffixes40)
+            throw std::bad_alloc();
+        piece.entries = entries;
+        return reinterpret_cast<std::uint64_t*>(piece.suffixes40.get());
+    };
+    if (auto starts = boundedBucketStarts<std::uint64_t>(bytes, length)) {
+        piece.bounded = BoundedSort<std::uint64_t>(bytes, length).sort(allocate(starts[kBuckets]), starts.get());
+        if (piece.bounded)
+            piece.bucketStart64 = std::move(starts);
+        else
+            piece.suffixes40.reset();
     }
+    if (!piece.bounded) {
+        static_assert(sizeof(saidx64_t) == 8);
+        if (divsufsort64(bytes, reinterpret_cast<saidx64_t*>(allocate(length)), static_cast<saidx64_t>(length)) != 0)
+            throw std::bad_alloc(); // its only failure is memory it could not have
+        piece.bucketStart64 = bucketStarts<std::uint64_t>(bytes, length);
+    }
+    unsigned char* sorted = piece.suffixes40.get();
     for (std::size_t i = 0; i < piece.entries; ++i) {
         // Entry i is read before its packed bytes are written, which overlap only entries already read.
         std::uint64_t value;
@@ -638,27 +673,30 @@ void SubstringIndex::sortWide(Piece& piece)
         (void)piece.suffixes40.release();
         piece.suffixes40.reset(static_cast<unsigned char*>(packed));
     }
-    if (!piece.bounded)
-        piece.bucketStart64 = bucketStarts<std::uint64_t>(bytes, length);
 }
 
 void SubstringIndex::sortNarrow(Piece& piece)
 {
     const auto* bytes = reinterpret_cast<const unsigned char*>(m_text.data()) + piece.begin;
     const std::size_t length = piece.length;
-    piece.bucketStart32 = boundedBucketStarts<std::uint32_t>(bytes, length);
-    piece.bounded = piece.bucketStart32 != nullptr;
-    piece.entries = piece.bounded ? piece.bucketStart32[kBuckets] : length;
-    piece.suffixes32.reset(static_cast<std::int32_t*>(allocateScattered(piece.entries * sizeof(std::int32_t))));
-    if (!piece.suffixes32)
-        throw std::bad_alloc();
-    if (piece.bounded) {
+    auto allocate = [&piece](std::size_t entries) {
+        piece.suffixes32.reset(static_cast<std::int32_t*>(allocateScattered(entries * sizeof(std::int32_t))));
+        if (!piece.suffixes32)
+            throw std::bad_alloc();
+        piece.entries = entries;
+        return piece.suffixes32.get();
+    };
+    if (auto starts = boundedBucketStarts<std::uint32_t>(bytes, length)) {
         // The same entries read as unsigned: positions of a narrow piece are below 2^31.
-        BoundedSort<std::uint32_t>(bytes, length)
-            .sort(reinterpret_cast<std::uint32_t*>(piece.suffixes32.get()), piece.bucketStart32.get());
-        return;
+        auto* sorted = reinterpret_cast<std::uint32_t*>(allocate(starts[kBuckets]));
+        piece.bounded = BoundedSort<std::uint32_t>(bytes, length).sort(sorted, starts.get());
+        if (piece.bounded) {
+            piece.bucketStart32 = std::move(starts);
+            return;
+        }
+        piece.suffixes32.reset();
     }
-    if (divsufsort(bytes, piece.suffixes32.get(), static_cast<saidx_t>(length)) != 0)
+    if (divsufsort(bytes, allocate(length), static_cast<saidx_t>(length)) != 0)
         throw std::bad_alloc();
     piece.bucketStart32 = bucketStarts<std::uint32_t>(bytes, length);
 }

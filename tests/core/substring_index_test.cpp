@@ -374,7 +374,10 @@ TEST(SubstringIndex, SortedToLineEndsAgreesWithThePlainSearch)
             for (const unsigned threads : { 1u, 2u, 3u }) {
                 for (const auto entries : kBothForms) {
                     const SubstringIndex index(text, entries, {}, threads);
-                    ASSERT_EQ(index.sortedToLineEnds(), !hasLongLine) << row.longest << ", " << lines << " lines";
+                    // Many repeats of a long line may make the sort to line ends give way to the full sort.
+                    if (lines <= 60 || hasLongLine) {
+                        ASSERT_EQ(index.sortedToLineEnds(), !hasLongLine) << row.longest << ", " << lines << " lines";
+                    }
                     const std::vector<std::string_view> views(items.begin(), items.end());
                     std::vector<std::uint8_t> batch(views.size());
                     index.contains(views, batch);
@@ -387,5 +390,19 @@ TEST(SubstringIndex, SortedToLineEndsAgreesWithThePlainSearch)
                 }
             }
         }
+    }
+    // One line over and over takes the sort to line ends deep into every run of equal bytes: past its budget the
+    // piece gets the full sort instead, and answers alike.
+    std::string line(250, ' ');
+    for (auto& c : line)
+        c = "ab"[random() % 2];
+    std::string text;
+    for (int i = 0; i < 4000; ++i)
+        text += line + "\r\n";
+    for (const auto entries : kBothForms) {
+        const SubstringIndex index(text, entries, {}, 1);
+        EXPECT_FALSE(index.sortedToLineEnds());
+        for (const std::string& item : { line, line + "\r\n" + line, line.substr(7, 200), line + "a", "b" + line })
+            ASSERT_EQ(index.contains(item), occursIn(text, item)) << item.size() << (index.wide() ? ", wide" : "");
     }
 }
