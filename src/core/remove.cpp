@@ -7,6 +7,8 @@
 #include "core/substring_index.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <future>
 #include <memory>
@@ -56,19 +58,58 @@ constexpr std::size_t kBatchItems = 16384;
 constexpr double kReadingShare = 5.0;
 constexpr std::size_t kReadChunk = std::size_t(1) << 22;
 
+// The remove list's text, in memory that the index reads at random places (see allocateScattered).
+class RemoveText
+{
+public:
+    explicit RemoveText(std::size_t capacity) { reserve(capacity); }
+
+    char* data() { return m_bytes.get(); }
+    std::string_view view() const { return { m_bytes.get(), m_size }; }
+    std::size_t size() const { return m_size; }
+    std::size_t capacity() const { return m_capacity; }
+    void resize(std::size_t size) { m_size = size; } // within the capacity
+    void append(const char* bytes, std::size_t count)
+    {
+        if (m_size + count > m_capacity)
+            reserve(std::max(m_size + count, m_capacity + m_capacity / 2));
+        std::memcpy(m_bytes.get() + m_size, bytes, count);
+        m_size += count;
+    }
+
+private:
+    void reserve(std::size_t capacity)
+    {
+        std::unique_ptr<char, FreeMemory> bytes(static_cast<char*>(allocateScattered(capacity)));
+        if (!bytes)
+            throw std::bad_alloc();
+        if (m_size > 0)
+            std::memcpy(bytes.get(), m_bytes.get(), m_size);
+        m_bytes = std::move(bytes);
+        m_capacity = capacity;
+    }
+
+    struct FreeMemory
+    {
+        void operator()(char* bytes) const { std::free(bytes); }
+    };
+    std::unique_ptr<char, FreeMemory> m_bytes;
+    std::size_t m_size = 0;
+    std::size_t m_capacity = 0;
+};
+
 // The whole remove list, read a few megabytes at a time with a percentage after each.
-std::string readRemoveList(const std::string& path, const RunContext& context)
+RemoveText readRemoveList(const std::string& path, const RunContext& context)
 {
     InputFile file(path);
-    std::string content;
-    content.resize(static_cast<std::size_t>(file.size()));
+    RemoveText content(static_cast<std::size_t>(file.size()));
     std::size_t filled = 0;
-    while (filled < content.size()) {
-        const std::size_t got = file.read(content.data() + filled, std::min(kReadChunk, content.size() - filled));
+    while (filled < content.capacity()) {
+        const std::size_t got = file.read(content.data() + filled, std::min(kReadChunk, content.capacity() - filled));
         if (got == 0)
             break; // the file shrank since it was measured
         filled += got;
-        context.percent(kReadingShare * static_cast<double>(filled) / static_cast<double>(content.size()));
+        context.percent(kReadingShare * static_cast<double>(filled) / static_cast<double>(content.capacity()));
     }
     content.resize(filled);
     // A file that grew, or one with no size of its own (a pipe), is read to its end.
@@ -129,13 +170,16 @@ private:
 class SubstringMatcher : public Matcher
 {
 public:
-    SubstringMatcher(std::string text, bool ignoreCase, const RunContext& context)
+    SubstringMatcher(RemoveText text, bool ignoreCase, const RunContext& context)
         : m_text(std::move(text))
         , m_ignoreCase(ignoreCase)
     {
-        if (m_ignoreCase)
-            foldAscii(m_text);
-        m_index = std::make_unique<SubstringIndex>(m_text, SubstringIndex::Entries::Fitting,
+        if (m_ignoreCase) {
+            char* bytes = m_text.data();
+            for (std::size_t i = 0; i < m_text.size(); ++i)
+                bytes[i] = foldAscii(bytes[i]);
+        }
+        m_index = std::make_unique<SubstringIndex>(m_text.view(), SubstringIndex::Entries::Fitting,
             [&context](double built) { context.percent(kReadingShare + (100.0 - kReadingShare) * built); });
     }
     void matches(std::span<const std::string_view> items, std::span<std::uint8_t> found) const override
@@ -145,7 +189,7 @@ public:
     }
 
 private:
-    std::string m_text;
+    RemoveText m_text;
     bool m_ignoreCase;
     std::unique_ptr<SubstringIndex> m_index;
 };
@@ -255,11 +299,11 @@ std::unique_ptr<Matcher> makeMatcher(const RemoveParams& params, const RunContex
         if (digest && !params.ignoreCase)
             set.foldItems();
     } else {
-        std::string text = readRemoveList(params.removePath, context);
-        digest = digestListKind(text);
+        RemoveText text = readRemoveList(params.removePath, context);
+        digest = digestListKind(text.view());
         if (!digest)
             return std::make_unique<SubstringMatcher>(std::move(text), params.ignoreCase, context);
-        set = digestItems(text);
+        set = digestItems(text.view());
     }
     if (digest)
         context.step(&ProgressSink::readingSuppressionList, digestName(*digest));

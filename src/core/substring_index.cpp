@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +17,10 @@
 #include <new>
 #include <thread>
 #include <utility>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace quillmark::core {
 
@@ -150,12 +155,301 @@ void report(const std::function<void(double)>& progress, double fraction)
         progress(fraction);
 }
 
+// A piece whose lines are all this short or shorter has its suffixes sorted only as far as their line's end, which
+// is all an item without a line end can be compared with; a piece with a longer line is sorted in full. The bound
+// keeps the depth of that sort, and so its worst case, small.
+constexpr std::size_t kBoundedLineLimit = 256;
+// Bytes of a suffix a sort key holds.
+constexpr unsigned kKeyBytes = 7;
+// Shorter ranges are sorted by insertion.
+constexpr std::size_t kInsertionRange = 32;
+
+// The suffix at `at` of a piece sorted only to line ends: up to seven of its bytes before its line end (or the
+// piece's end), first byte highest, then zeros, and how many there are in the low byte. Keys compare as the
+// suffixes cut at their line ends do, as far as they reach: a shorter suffix that is a prefix of a longer one has
+// the lower key. Two suffixes with equal keys of fewer than seven bytes are equal.
+inline std::uint64_t lineKey(const unsigned char* text, std::size_t length, std::size_t at)
+{
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+    const std::size_t available = length - at;
+    std::uint64_t word = 0; // the bytes in order, first byte lowest
+    if (available >= sizeof word) {
+        std::memcpy(&word, text + at, sizeof word);
+        if constexpr (std::endian::native == std::endian::big)
+            word = __builtin_bswap64(word);
+    } else {
+        for (std::size_t k = 0; k < available; ++k)
+            word |= std::uint64_t(text[at + k]) << (8 * k);
+    }
+    // The lowest flagged byte of each test is an exact hit (a false flag only ever stands above a true one).
+    auto zeroBytes = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+    const std::uint64_t ends = zeroBytes(word ^ ('\r' * kOnes)) | zeroBytes(word ^ ('\n' * kOnes));
+    const std::size_t toEnd = ends != 0 ? static_cast<std::size_t>(__builtin_ctzll(ends)) / 8 : sizeof word;
+    const std::size_t kept = std::min({ toEnd, available, std::size_t(kKeyBytes) });
+    if (kept == 0)
+        return 0;
+    return (__builtin_bswap64(word) & (~std::uint64_t(0) << (64 - 8 * kept))) | kept;
+}
+
 bool hasLineEnd(std::string_view item)
 {
-    return std::memchr(item.data(), '\n', item.size()) != nullptr
-        || std::memchr(item.data(), '\r', item.size()) != nullptr;
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+    auto zeroBytes = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+    std::size_t at = 0;
+    for (; at + 8 <= item.size(); at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, item.data() + at, sizeof word);
+        if ((zeroBytes(word ^ ('\r' * kOnes)) | zeroBytes(word ^ ('\n' * kOnes))) != 0)
+            return true;
+    }
+    for (; at < item.size(); ++at) {
+        if (isLineEnd(static_cast<unsigned char>(item[at])))
+            return true;
+    }
+    return false;
+}
+
+// The suffix array of a piece whose lines are at most kBoundedLineLimit long, sorted as the suffixes cut at their
+// line ends compare; only the suffixes with two bytes or more before their line end are in it. bucketStart holds
+// where each first two bytes start (see Piece); first the suffixes are put into those buckets in text order, then
+// each bucket is sorted by keys of seven bytes at a time with a most-significant-byte-first radix sort in place.
+template <typename Position> class BoundedSort
+{
+public:
+    BoundedSort(const unsigned char* text, std::size_t length)
+        : m_text(text)
+        , m_length(length)
+    {
+    }
+
+    // False, with the suffix array left unfinished, when the sort goes deeper than its budget (many long equal
+    // runs of bytes, such as lines repeated over and over): the full sort is then the quicker.
+    template <typename Count> bool sort(Position* suffixes, const Count* bucketStart)
+    {
+        m_deepBudget = kDeepKeysAtLeast + kDeepKeysPerSuffix * bucketStart[kBuckets];
+        try {
+            sortBuckets(suffixes, bucketStart);
+        } catch (const TooDeep&) {
+            return false;
+        }
+        return true;
+    }
+
+private:
+    struct TooDeep
+    {
+    };
+    // The keys read past the first seven bytes that a sort may take: at least this many, and this many for each
+    // suffix (a list of addresses takes well under one).
+    static constexpr std::size_t kDeepKeysAtLeast = std::size_t(1) << 20;
+    static constexpr std::size_t kDeepKeysPerSuffix = 2;
+
+    template <typename Count> void sortBuckets(Position* suffixes, const Count* bucketStart)
+    {
+        {
+            std::unique_ptr<std::size_t[]> next(new std::size_t[kBuckets]);
+            for (std::size_t k = 0; k < kBuckets; ++k)
+                next[k] = bucketStart[k];
+            for (std::size_t at = 0; at + 1 < m_length; ++at) {
+                if (!isLineEnd(m_text[at]) && !isLineEnd(m_text[at + 1]))
+                    suffixes[next[bucketOf(m_text, m_length, at)]++] = static_cast<Position>(at);
+            }
+        }
+        std::size_t largest = 0;
+        for (std::size_t k = 0; k < kBuckets; ++k)
+            largest = std::max<std::size_t>(largest, bucketStart[k + 1] - bucketStart[k]);
+        m_keys.reset(new std::uint64_t[largest]);
+        for (std::size_t k = 0; k < kBuckets; ++k) {
+            const std::size_t size = bucketStart[k + 1] - bucketStart[k];
+            if (size >= 2)
+                sortFrom(suffixes + bucketStart[k], size, 2);
+        }
+        m_keys.reset();
+    }
+
+    // Sorts range[0, size), whose suffixes agree in their first `depth` bytes.
+    void sortFrom(Position* range, std::size_t size, std::size_t depth)
+    {
+        if (depth > 2) {
+            m_deepKeys += size;
+            if (m_deepKeys > m_deepBudget)
+                throw TooDeep {};
+        }
+        std::uint64_t* keys = m_keys.get();
+        constexpr std::size_t kAhead = 64;
+        for (std::size_t i = 0; i < size; ++i) {
+            if (i + kAhead < size)
+                __builtin_prefetch(m_text + range[i + kAhead] + depth);
+            keys[i] = lineKey(m_text, m_length, range[i] + depth);
+        }
+        sortKeys(range, keys, size, depth, 56);
+    }
+
+    // Sorts range[0, size) by its keys (taken `depth` bytes into the suffixes), whose bytes above `shift` agree.
+    void sortKeys(Position* range, std::uint64_t* keys, std::size_t size, std::size_t depth, unsigned shift)
+    {
+        for (;;) {
+            if (size < kInsertionRange) {
+                sortFew(range, keys, size, depth);
+                return;
+            }
+            std::size_t count[256] = {};
+            for (std::size_t i = 0; i < size; ++i)
+                ++count[(keys[i] >> shift) & 0xFF];
+            const std::size_t first = (keys[0] >> shift) & 0xFF;
+            if (count[first] == size) {
+                // One byte for all: on to the next, or the next seven bytes once the whole keys agree.
+                if (shift > 0) {
+                    shift -= 8;
+                } else if (first == kKeyBytes) {
+                    sortFrom(range, size, depth + kKeyBytes);
+                    return;
+                } else {
+                    return; // equal suffixes
+                }
+                continue;
+            }
+            spread(range, keys, shift, count);
+            std::size_t begin = 0;
+            for (std::size_t b = 0; b < 256; begin += count[b], ++b) {
+                if (count[b] < 2)
+                    continue;
+                if (shift > 0)
+                    sortKeys(range + begin, keys + begin, count[b], depth, shift - 8);
+                else if (b == kKeyBytes)
+                    sortFrom(range + begin, count[b], depth + kKeyBytes);
+            }
+            return;
+        }
+    }
+
+    // Puts range[0, size) in order of the key byte at shift, in place, count[b] holding how many have byte b.
+    static void spread(Position* range, std::uint64_t* keys, unsigned shift, const std::size_t (&count)[256])
+    {
+        std::size_t next[256];
+        std::size_t end[256];
+        std::size_t at = 0;
+        for (std::size_t b = 0; b < 256; ++b) {
+            next[b] = at;
+            at += count[b];
+            end[b] = at;
+        }
+        for (std::size_t b = 0; b < 256; ++b) {
+            while (next[b] < end[b]) {
+                std::uint64_t key = keys[next[b]];
+                Position position = range[next[b]];
+                std::size_t digit = (key >> shift) & 0xFF;
+                // Carry the entry to its bucket, taking the one there along, until one belongs in bucket b.
+                while (digit != b) {
+                    const std::size_t to = next[digit]++;
+                    std::swap(key, keys[to]);
+                    std::swap(position, range[to]);
+                    digit = (key >> shift) & 0xFF;
+                }
+                keys[next[b]] = key;
+                range[next[b]] = position;
+                ++next[b];
+            }
+        }
+    }
+
+    // A short range: sorted by insertion, then each run of equal keys that reach seven bytes on to the next seven.
+    void sortFew(Position* range, std::uint64_t* keys, std::size_t size, std::size_t depth)
+    {
+        for (std::size_t i = 1; i < size; ++i) {
+            const std::uint64_t key = keys[i];
+            const Position position = range[i];
+            std::size_t j = i;
+            for (; j > 0 && keys[j - 1] > key; --j) {
+                keys[j] = keys[j - 1];
+                range[j] = range[j - 1];
+            }
+            keys[j] = key;
+            range[j] = position;
+        }
+        for (std::size_t begin = 0; begin < size;) {
+            std::size_t end = begin + 1;
+            while (end < size && keys[end] == keys[begin])
+                ++end;
+            if (end - begin >= 2 && (keys[begin] & 0xFF) == kKeyBytes)
+                sortFrom(range + begin, end - begin, depth + kKeyBytes);
+            begin = end;
+        }
+    }
+
+    const unsigned char* m_text;
+    std::size_t m_length;
+    std::unique_ptr<std::uint64_t[]> m_keys;
+    std::size_t m_deepKeys = 0;
+    std::size_t m_deepBudget = 0;
+};
+
+// How many suffixes with two bytes or more before their line end start with each first two bytes, as the start of
+// each bucket (see Piece); nothing when the piece has a line longer than kBoundedLineLimit.
+template <typename Count> std::unique_ptr<Count[]> boundedBucketStarts(const unsigned char* text, std::size_t length)
+{
+    std::unique_ptr<Count[]> starts(new Count[kBuckets + 1]());
+    std::size_t lineStart = 0;
+    for (std::size_t at = 0; at < length; ++at) {
+        if (isLineEnd(text[at])) {
+            lineStart = at + 1;
+            continue;
+        }
+        if (at - lineStart >= kBoundedLineLimit)
+            return nullptr;
+        if (at + 1 < length && !isLineEnd(text[at + 1]))
+            ++starts[bucketOf(text, length, at) + 1];
+    }
+    for (std::size_t k = 1; k <= kBuckets; ++k)
+        starts[k] += starts[k - 1];
+    return starts;
+}
+
+// How a suffix of available bytes compares with an item: below 0 when it sorts before the item, 0 when the item is
+// a prefix of it, above 0 when it sorts after. toLineEnd: the suffix ends at its first line end (which the item,
+// holding none, never matches), as in a piece sorted only to line ends.
+inline int compareSuffix(
+    const unsigned char* suffix, std::size_t available, const unsigned char* item, std::size_t size, bool toLineEnd)
+{
+    const std::size_t compared = std::min(available, size);
+    std::size_t at = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; at + 8 <= compared; at += 8) {
+            std::uint64_t a, b;
+            std::memcpy(&a, suffix + at, sizeof a);
+            std::memcpy(&b, item + at, sizeof b);
+            if (a != b) {
+                at += static_cast<std::size_t>(__builtin_ctzll(a ^ b)) / 8;
+                break;
+            }
+        }
+    }
+    while (at < compared && suffix[at] == item[at])
+        ++at;
+    if (at == compared)
+        return compared < size ? -1 : 0;
+    if (toLineEnd && isLineEnd(suffix[at]))
+        return -1;
+    return suffix[at] < item[at] ? -1 : 1;
 }
 } // namespace
+
+void* allocateScattered(std::size_t bytes)
+{
+#if defined(__linux__)
+    constexpr std::size_t kHugePage = std::size_t(2) << 20;
+    if (bytes >= 2 * kHugePage) {
+        const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+        void* block = std::aligned_alloc(kHugePage, rounded);
+        if (block != nullptr)
+            (void)madvise(block, rounded, MADV_HUGEPAGE); // only advice: ordinary pages serve as well
+        return block;
+    }
+#endif
+    return std::malloc(std::max<std::size_t>(bytes, 1));
+}
 
 // The build's work as tasks taken in turn by the threads: each piece's sort (longest first), the line table, then
 // the filter's chunks. Progress and the stop are handled on the calling thread, one report for each step done.
@@ -332,38 +626,79 @@ SubstringIndex::SubstringIndex(
 
 void SubstringIndex::sortPiece(Piece& piece, bool wide)
 {
+    if (piece.length < 2)
+        return; // no item of two bytes or more occurs in it
+    if (wide || piece.length > kNarrowLimit)
+        sortWide(piece);
+    else
+        sortNarrow(piece);
+}
+
+void SubstringIndex::sortWide(Piece& piece)
+{
+    // Sorted with 8-byte entries, then packed in place to 5 and the rest handed back.
     const auto* bytes = reinterpret_cast<const unsigned char*>(m_text.data()) + piece.begin;
     const std::size_t length = piece.length;
-    if (length < 2)
-        return; // no item of two bytes or more occurs in it
-    if (wide || length > kNarrowLimit) {
-        // Sorted with 8-byte entries, then packed in place to 5 and the rest handed back.
-        if (length >= (std::size_t(1) << (8 * kWideEntry)))
-            throw std::bad_alloc(); // a terabyte of text: no machine holds its suffixes
-        auto* sorted = static_cast<unsigned char*>(std::malloc(length * sizeof(saidx64_t)));
-        if (sorted == nullptr)
+    if (length >= (std::size_t(1) << (8 * kWideEntry)))
+        throw std::bad_alloc(); // a terabyte of text: no machine holds its suffixes
+    auto allocate = [&piece](std::size_t entries) {
+        piece.suffixes40.reset(static_cast<unsigned char*>(std::malloc(std::max<std::size_t>(entries, 1) * 8)));
+        if (!piece.suffixes40)
             throw std::bad_alloc();
-        piece.suffixes40.reset(sorted);
-        if (divsufsort64(bytes, reinterpret_cast<saidx64_t*>(sorted), static_cast<saidx64_t>(length)) != 0)
-            throw std::bad_alloc(); // its only failure is memory it could not have
-        for (std::size_t i = 0; i < length; ++i) {
-            // Entry i is read before its packed bytes are written, which overlap only entries already read.
-            saidx64_t value;
-            std::memcpy(&value, sorted + i * sizeof value, sizeof value);
-            for (std::size_t k = 0; k < kWideEntry; ++k)
-                sorted[i * kWideEntry + k] = static_cast<unsigned char>(static_cast<std::uint64_t>(value) >> (8 * k));
-        }
-        if (void* packed = std::realloc(sorted, length * kWideEntry)) {
-            (void)piece.suffixes40.release();
-            piece.suffixes40.reset(static_cast<unsigned char*>(packed));
-        }
-        piece.bucketStart64 = bucketStarts<std::uint64_t>(bytes, length);
-    } else {
-        piece.suffixes32.reset(new std::int32_t[length]);
-        if (divsufsort(bytes, piece.suffixes32.get(), static_cast<saidx_t>(length)) != 0)
-            throw std::bad_alloc();
-        piece.bucketStart32 = bucketStarts<std::uint32_t>(bytes, length);
+        piece.entries = entries;
+        return reinterpret_cast<std::uint64_t*>(piece.suffixes40.get());
+    };
+    if (auto starts = boundedBucketStarts<std::uint64_t>(bytes, length)) {
+        piece.bounded = BoundedSort<std::uint64_t>(bytes, length).sort(allocate(starts[kBuckets]), starts.get());
+        if (piece.bounded)
+            piece.bucketStart64 = std::move(starts);
+        else
+            piece.suffixes40.reset();
     }
+    if (!piece.bounded) {
+        static_assert(sizeof(saidx64_t) == 8);
+        if (divsufsort64(bytes, reinterpret_cast<saidx64_t*>(allocate(length)), static_cast<saidx64_t>(length)) != 0)
+            throw std::bad_alloc(); // its only failure is memory it could not have
+        piece.bucketStart64 = bucketStarts<std::uint64_t>(bytes, length);
+    }
+    unsigned char* sorted = piece.suffixes40.get();
+    for (std::size_t i = 0; i < piece.entries; ++i) {
+        // Entry i is read before its packed bytes are written, which overlap only entries already read.
+        std::uint64_t value;
+        std::memcpy(&value, sorted + i * sizeof value, sizeof value);
+        for (std::size_t k = 0; k < kWideEntry; ++k)
+            sorted[i * kWideEntry + k] = static_cast<unsigned char>(value >> (8 * k));
+    }
+    if (void* packed = std::realloc(sorted, std::max<std::size_t>(piece.entries, 1) * kWideEntry)) {
+        (void)piece.suffixes40.release();
+        piece.suffixes40.reset(static_cast<unsigned char*>(packed));
+    }
+}
+
+void SubstringIndex::sortNarrow(Piece& piece)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(m_text.data()) + piece.begin;
+    const std::size_t length = piece.length;
+    auto allocate = [&piece](std::size_t entries) {
+        piece.suffixes32.reset(static_cast<std::int32_t*>(allocateScattered(entries * sizeof(std::int32_t))));
+        if (!piece.suffixes32)
+            throw std::bad_alloc();
+        piece.entries = entries;
+        return piece.suffixes32.get();
+    };
+    if (auto starts = boundedBucketStarts<std::uint32_t>(bytes, length)) {
+        // The same entries read as unsigned: positions of a narrow piece are below 2^31.
+        auto* sorted = reinterpret_cast<std::uint32_t*>(allocate(starts[kBuckets]));
+        piece.bounded = BoundedSort<std::uint32_t>(bytes, length).sort(sorted, starts.get());
+        if (piece.bounded) {
+            piece.bucketStart32 = std::move(starts);
+            return;
+        }
+        piece.suffixes32.reset();
+    }
+    if (divsufsort(bytes, allocate(length), static_cast<saidx_t>(length)) != 0)
+        throw std::bad_alloc();
+    piece.bucketStart32 = bucketStarts<std::uint32_t>(bytes, length);
 }
 
 void SubstringIndex::fillFilter(std::size_t begin, std::size_t end)
@@ -435,7 +770,22 @@ bool SubstringIndex::addLine(std::size_t begin, std::size_t end, std::uint64_t h
     return true;
 }
 
+void SubstringIndex::ScatteredWords::assign(std::size_t size, std::uint64_t value)
+{
+    m_words.reset(static_cast<std::uint64_t*>(allocateScattered(size * sizeof(std::uint64_t))));
+    if (!m_words)
+        throw std::bad_alloc();
+    std::fill_n(m_words.get(), size, value);
+    m_size = size;
+}
+
 SubstringIndex::~SubstringIndex() = default;
+
+bool SubstringIndex::sortedToLineEnds() const
+{
+    return std::all_of(
+        m_pieces.begin(), m_pieces.end(), [](const Piece& piece) { return piece.bounded || piece.length < 2; });
+}
 
 std::size_t SubstringIndex::memoryBytes() const
 {
@@ -443,9 +793,9 @@ std::size_t SubstringIndex::memoryBytes() const
         + m_pieces.capacity() * sizeof(Piece);
     for (const Piece& piece : m_pieces) {
         if (piece.suffixes40)
-            bytes += kWideEntry * piece.length + sizeof(std::uint64_t) * (kBuckets + 1);
+            bytes += kWideEntry * piece.entries + sizeof(std::uint64_t) * (kBuckets + 1);
         else if (piece.suffixes32)
-            bytes += sizeof(std::int32_t) * piece.length + sizeof(std::uint32_t) * (kBuckets + 1);
+            bytes += sizeof(std::int32_t) * piece.entries + sizeof(std::uint32_t) * (kBuckets + 1);
     }
     return bytes;
 }
@@ -510,10 +860,7 @@ bool SubstringIndex::searchSuffixes(
     while (low < high) {
         const std::size_t mid = low + (high - low) / 2;
         const std::size_t start = suffixes[mid] + 2;
-        const std::size_t available = length - start;
-        const std::size_t compared = std::min(available, restLength);
-        const int order = std::memcmp(text + start, rest, compared);
-        if (order < 0 || (order == 0 && compared < restLength))
+        if (compareSuffix(text + start, length - start, rest, restLength, piece.bounded) < 0)
             low = mid + 1;
         else
             high = mid;
@@ -546,56 +893,79 @@ bool SubstringIndex::contains(std::string_view item) const
     return found != 0;
 }
 
-void SubstringIndex::prefetch(std::span<const std::string_view> items, std::uint64_t* hashes) const
+SubstringIndex::Stage SubstringIndex::firstStage(std::string_view item, std::uint8_t& answer, bool& lineEnd) const
 {
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        const std::string_view item = items[i];
-        if (item.size() < 2 || item.size() > m_text.size())
-            continue;
-        hashes[i] = bytesHash(item);
-        if (!m_lines.empty())
-            __builtin_prefetch(&m_lines[scaled(hashes[i], m_lines.size())]);
-        if (!m_filter.empty() && item.size() >= kGram)
-            __builtin_prefetch(&m_filter[scaled(gramHash(item.data()), m_filterBits) >> 6]);
+    if (item.size() < 2 || item.size() > m_text.size()) {
+        answer = item.empty() || (item.size() == 1 && m_bytePresent[static_cast<unsigned char>(item[0])]);
+        return Stage::Decided;
     }
-    if (m_lines.empty())
-        return;
-    // Then the text of the line each first slot names, when it may be the item.
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (items[i].size() < 2 || items[i].size() > m_text.size())
-            continue;
-        const std::uint64_t entry = m_lines[scaled(hashes[i], m_lines.size())];
-        if (entry != 0 && (entry ^ (hashes[i] << kLineStartBits)) >> kLineStartBits == 0)
-            __builtin_prefetch(m_text.data() + (entry & kLineStartMask) - 1);
-    }
+    // The filter holds no gram across a line end, nor a piece an occurrence.
+    lineEnd = hasLineEnd(item);
+    if (lineEnd || m_filter.empty() || item.size() < kGram)
+        return Stage::Lines;
+    __builtin_prefetch(&m_filter[scaled(gramHash(item.data()), m_filterBits) >> 6]);
+    return Stage::Filter;
 }
 
-bool SubstringIndex::answer(std::string_view item, std::uint64_t hash) const
+SubstringIndex::Stage SubstringIndex::lineStage(
+    std::string_view item, Stage stage, std::uint8_t& answer, std::uint64_t& hash) const
 {
-    if (item.empty())
-        return true;
-    if (item.size() > m_text.size())
-        return false;
-    if (item.size() == 1)
-        return m_bytePresent[static_cast<unsigned char>(item[0])];
+    if (stage == Stage::Filter && filterRejects(item)) {
+        answer = 0;
+        return Stage::Decided;
+    }
+    if (stage == Stage::Decided)
+        return stage;
+    hash = bytesHash(item);
+    if (!m_lines.empty())
+        __builtin_prefetch(&m_lines[scaled(hash, m_lines.size())]);
+    return Stage::Lines;
+}
+
+void SubstringIndex::prefetchLine(std::uint64_t hash) const
+{
+    if (m_lines.empty())
+        return;
+    const std::uint64_t entry = m_lines[scaled(hash, m_lines.size())];
+    if (entry != 0 && (entry ^ (hash << kLineStartBits)) >> kLineStartBits == 0)
+        __builtin_prefetch(m_text.data() + (entry & kLineStartMask) - 1);
+}
+
+bool SubstringIndex::lastStage(std::string_view item, std::uint64_t hash, bool lineEnd) const
+{
     if (isWholeLine(item, hash))
         return true;
-    if (hasLineEnd(item)) // the filter holds no gram across a line end, nor a piece an occurrence
-        return m_pieces.size() == 1 ? searchPieces(item) : m_text.find(item) != std::string_view::npos;
-    return !filterRejects(item) && searchPieces(item);
+    if (!lineEnd)
+        return searchPieces(item);
+    return m_pieces.size() == 1 && !m_pieces.front().bounded ? searchPieces(item)
+                                                             : m_text.find(item) != std::string_view::npos;
 }
 
 void SubstringIndex::contains(std::span<const std::string_view> items, std::span<std::uint8_t> found) const
 {
-    // In groups: first what every item of the group reads is asked for, then each item is decided, by which time
-    // most of it has arrived.
+    // In groups, in stages: what every item of the group reads next is asked for, then each item goes as far as
+    // it can, by which time most of that has arrived. First the filter (most items of a list are in no remove list,
+    // and the filter turns most of those away), then the line table, then the line it names, then the rest.
     constexpr std::size_t kGroup = 16;
+    Stage stages[kGroup];
+    bool lineEnds[kGroup] = {};
     std::uint64_t hashes[kGroup] = {};
     for (std::size_t base = 0; base < items.size(); base += kGroup) {
-        const std::span<const std::string_view> group = items.subspan(base, std::min(kGroup, items.size() - base));
-        prefetch(group, hashes);
-        for (std::size_t i = 0; i < group.size(); ++i)
-            found[base + i] = answer(group[i], hashes[i]);
+        const std::size_t size = std::min(kGroup, items.size() - base);
+        const std::string_view* group = items.data() + base;
+        std::uint8_t* answers = found.data() + base;
+        for (std::size_t i = 0; i < size; ++i)
+            stages[i] = firstStage(group[i], answers[i], lineEnds[i]);
+        for (std::size_t i = 0; i < size; ++i)
+            stages[i] = lineStage(group[i], stages[i], answers[i], hashes[i]);
+        for (std::size_t i = 0; i < size; ++i) {
+            if (stages[i] == Stage::Lines)
+                prefetchLine(hashes[i]);
+        }
+        for (std::size_t i = 0; i < size; ++i) {
+            if (stages[i] == Stage::Lines)
+                answers[i] = lastStage(group[i], hashes[i], lineEnds[i]);
+        }
     }
 }
 

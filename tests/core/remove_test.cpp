@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <random>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -67,6 +68,31 @@ TEST(RemoveEngine, SubstringRuleOverTheWholeRemoveText)
         EXPECT_EQ(result.removed, row.removed) << row.name;
         EXPECT_EQ(result.written, row.written) << row.name;
     }
+}
+
+// A remove list with no size of its own (a pipe, which only the check turns away) is read to its end in steps,
+// the text growing as it comes: the addresses its last lines take go as well as those of its first.
+TEST(RemoveEngine, RemoveListFromAPipeIsReadToItsEnd)
+{
+    TempDir dir;
+    std::string removeText;
+    for (int i = 0; i < 40000; ++i)
+        removeText += "user" + std::to_string(i) + "@example.com\r\n";
+    const std::string list = "user0@example.com\r\nuser39999@example.com\r\nuser40000@example.com\r\n";
+    const std::string fifo = dir.file("pipe");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::thread writer([&] {
+        FILE* out = std::fopen(fifo.c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        std::fwrite(removeText.data(), 1, removeText.size(), out);
+        std::fclose(out);
+    });
+    RemoveParams params { dir.write("list.txt", list), fifo, dir.file("new.txt") };
+    const RemoveResult result = runRemove(params);
+    writer.join();
+    ASSERT_FALSE(result.error) << result.error->message();
+    EXPECT_EQ(readFile(params.newPath), "user40000@example.com\r\n");
+    EXPECT_EQ(result.removed, 2);
 }
 
 // Items go to the workers in batches of a bounded size, and an item longer than a batch is decided on its own

@@ -285,3 +285,124 @@ TEST(SubstringIndex, StopDuringTheBuildOnSeveralThreads)
     EXPECT_TRUE(onCaller);
     EXPECT_TRUE(index.contains("bob@x.org"));
 }
+
+namespace {
+
+// Lines that make an index sorted only to line ends go wrong where it is easy to: many share a long prefix (so the
+// sort goes many keys deep), some are prefixes or suffixes of others, some repeat, some are empty; bytes below the
+// line ends (NUL, tab, form feed) stand where a line may end instead, bytes of 0x80 and up and letters of either
+// case take part; line ends are CR LF, LF, a lone CR or LF CR. longest is the longest line.
+std::string awkwardLines(std::mt19937_64& random, std::size_t lines, std::size_t longest)
+{
+    const std::string alphabet("\0\t\x0c\x0e aAb@\x80\xff", 11);
+    std::string base(longest, ' ');
+    for (auto& c : base)
+        c = alphabet[random() % alphabet.size()];
+    const char* ends[] = { "\r\n", "\n", "\r", "\n\r" };
+    std::string text;
+    std::vector<std::string> said;
+    for (std::size_t i = 0; i < lines; ++i) {
+        std::string line;
+        switch (random() % 5) {
+        case 0: // a prefix of the long line, perhaps with a changed last byte
+            line = base.substr(0, random() % (longest + 1));
+            if (!line.empty() && random() % 2)
+                line.back() = alphabet[random() % alphabet.size()];
+            break;
+        case 1: // a suffix of it
+            line = base.substr(random() % (longest + 1));
+            break;
+        case 2: // a line said before
+            line = said.empty() ? std::string() : said[random() % said.size()];
+            break;
+        case 3: // a short random line
+            for (std::size_t n = random() % 12; n > 0; --n)
+                line += alphabet[random() % alphabet.size()];
+            break;
+        default: // the whole long line
+            line = base;
+        }
+        said.push_back(line);
+        text += line;
+        if (i + 1 < lines || random() % 2)
+            text += ends[random() % std::size(ends)];
+    }
+    return text;
+}
+
+} // namespace
+
+// The index sorted only to line ends answers every item as the plain search does, one piece or several, with lines
+// up to the bound and (with the full suffix array) one byte over it: pieces of the text within a line and across
+// line ends, with one byte changed (to a line end, a low byte, another case), and whole lines with a byte more.
+TEST(SubstringIndex, SortedToLineEndsAgreesWithThePlainSearch)
+{
+    std::mt19937_64 random(20261213);
+    const std::string changes("\r\n\0\t\x0c aAB\xff", 11);
+    const struct
+    {
+        std::size_t longest;
+        bool sortedToLineEnds; // with enough lines to hold the longest
+    } table[] = { { 20, true }, { 256, true }, { 257, false } };
+    for (const auto& row : table) {
+        for (const std::size_t lines : { 1u, 5u, 60u, 700u }) {
+            const std::string text = awkwardLines(random, lines, row.longest);
+            std::vector<std::string> items;
+            for (int i = 0; i < 1500; ++i) {
+                const std::size_t begin = random() % text.size();
+                std::string item = text.substr(begin, 1 + random() % (row.longest + 8));
+                switch (random() % 4) {
+                case 0:
+                    item[random() % item.size()] = changes[random() % changes.size()];
+                    break;
+                case 1:
+                    item += changes[random() % changes.size()];
+                    break;
+                default:
+                    break;
+                }
+                items.push_back(item);
+            }
+            std::size_t longestLine = 0;
+            for (std::size_t begin = 0; begin < text.size();) {
+                const std::size_t end = std::min(text.find_first_of("\r\n", begin), text.size());
+                longestLine = std::max(longestLine, end - begin);
+                begin = end + 1;
+            }
+            const bool hasLongLine = longestLine > 256;
+            ASSERT_TRUE(hasLongLine == !row.sortedToLineEnds || lines < 60) << row.longest;
+            for (const unsigned threads : { 1u, 2u, 3u }) {
+                for (const auto entries : kBothForms) {
+                    const SubstringIndex index(text, entries, {}, threads);
+                    // Many repeats of a long line may make the sort to line ends give way to the full sort.
+                    if (lines <= 60 || hasLongLine) {
+                        ASSERT_EQ(index.sortedToLineEnds(), !hasLongLine) << row.longest << ", " << lines << " lines";
+                    }
+                    const std::vector<std::string_view> views(items.begin(), items.end());
+                    std::vector<std::uint8_t> batch(views.size());
+                    index.contains(views, batch);
+                    for (std::size_t i = 0; i < items.size(); ++i) {
+                        const bool occurs = occursIn(text, items[i]);
+                        ASSERT_EQ(batch[i] != 0, occurs)
+                            << "item of " << items[i].size() << " bytes, lines of up to " << row.longest << ", "
+                            << lines << " lines, " << threads << " threads" << (index.wide() ? ", wide" : "");
+                    }
+                }
+            }
+        }
+    }
+    // One line over and over takes the sort to line ends deep into every run of equal bytes: past its budget the
+    // piece gets the full sort instead, and answers alike.
+    std::string line(250, ' ');
+    for (auto& c : line)
+        c = "ab"[random() % 2];
+    std::string text;
+    for (int i = 0; i < 4000; ++i)
+        text += line + "\r\n";
+    for (const auto entries : kBothForms) {
+        const SubstringIndex index(text, entries, {}, 1);
+        EXPECT_FALSE(index.sortedToLineEnds());
+        for (const std::string& item : { line, line + "\r\n" + line, line.substr(7, 200), line + "a", "b" + line })
+            ASSERT_EQ(index.contains(item), occursIn(text, item)) << item.size() << (index.wide() ? ", wide" : "");
+    }
+}
