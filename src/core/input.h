@@ -14,6 +14,9 @@ namespace quillmark::core {
 
 // The default size of a reader's buffer. Readers grow their buffer beyond it for longer items.
 inline constexpr std::size_t kReadBufferSize = 1 << 20;
+// The read size of the tools that pass over each byte once and keep none: small enough that the bytes are still in
+// the processor's cache when they are looked at after the copy out of the file.
+inline constexpr std::size_t kStreamReadSize = 64 * 1024;
 
 // The name under which a run reads the standard input it was given.
 inline constexpr const char* kStandardInputPath = "/dev/stdin";
@@ -87,6 +90,18 @@ public:
     std::int64_t position() const { return m_base + static_cast<std::int64_t>(m_pos) + 1; }
     // Skips a UTF-8 byte-order mark at the current place.
     void skipByteOrderMark();
+    // Where the buffer's byte p stands in the file, for an ordinary file of known size that can be read again by
+    // offset; -1 for anything else (a pipe, a file that tells no size).
+    std::int64_t fileOffset(const char* p) const
+    {
+        return m_fileStart < 0 ? -1 : m_fileStart + m_base + static_cast<std::int64_t>(p - m_buffer.data());
+    }
+    // fileOffset() of the next unread byte.
+    std::int64_t nextFileOffset() const
+    {
+        return m_fileStart < 0 ? -1 : m_fileStart + m_base + static_cast<std::int64_t>(m_pos);
+    }
+    const InputFile& file() const { return m_file; }
 
 protected:
     // Reads more bytes after m_end, keeping [m_mark, m_end). False at the end of the file.
@@ -108,7 +123,8 @@ protected:
     std::size_t m_mark = 0;
     std::size_t m_pos = 0;
     std::size_t m_end = 0;
-    std::int64_t m_base = 0; // file offset of m_buffer[0]
+    std::int64_t m_base = 0; // offset of m_buffer[0] from the first byte read
+    std::int64_t m_fileStart = -1; // the file's own offset of the first byte read, when it can be read by offset
     bool m_eof = false;
     // The block nextSpecial() classified last: bytes [m_blockStart, m_blockEnd), its special bytes' bits.
     SpecialBlock m_special = specialClassifier();

@@ -300,8 +300,6 @@ AddBytes countingLoop()
     }
 }
 
-constexpr std::size_t kCountReadSize = 64 * 1024;
-
 // The running count at each multiple of 1000 from reported on up to count; the result holds the multiple while it
 // is reported, so a stop leaves it there.
 void reportThousands(const RunContext& context, ScanResult& result, std::int64_t& reported, std::int64_t count)
@@ -321,8 +319,7 @@ ScanResult runAddressCount(const ScanParams& params, const RunContext& context)
     ScanResult result;
     result.error = guardedRun(params.inputPath, [&] {
         InputFile input(params.inputPath);
-        // Reads of a size that stays in the processor's cache between the copy out of the file and the count.
-        ByteBuffer buffer(std::clamp<std::size_t>(params.readBufferSize, 3, kCountReadSize));
+        ByteBuffer buffer(std::clamp<std::size_t>(params.readBufferSize, 3, kStreamReadSize));
         ItemCounter counter;
         const AddBytes add = countingLoop();
         std::int64_t reported = 0;
