@@ -184,9 +184,6 @@ ReadBuffer::ReadBuffer(InputFile& file, std::size_t bufferSize)
     : m_file(file)
     , m_buffer(std::max<std::size_t>(bufferSize, 1))
 {
-    // Standard input may be a file read from where the caller left it.
-    if (file.size() > 0)
-        m_fileStart = static_cast<std::int64_t>(::lseek(file.descriptor(), 0, SEEK_CUR));
 }
 
 bool ReadBuffer::fill()

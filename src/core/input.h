@@ -90,18 +90,6 @@ public:
     std::int64_t position() const { return m_base + static_cast<std::int64_t>(m_pos) + 1; }
     // Skips a UTF-8 byte-order mark at the current place.
     void skipByteOrderMark();
-    // Where the buffer's byte p stands in the file, for an ordinary file of known size that can be read again by
-    // offset; -1 for anything else (a pipe, a file that tells no size).
-    std::int64_t fileOffset(const char* p) const
-    {
-        return m_fileStart < 0 ? -1 : m_fileStart + m_base + static_cast<std::int64_t>(p - m_buffer.data());
-    }
-    // fileOffset() of the next unread byte.
-    std::int64_t nextFileOffset() const
-    {
-        return m_fileStart < 0 ? -1 : m_fileStart + m_base + static_cast<std::int64_t>(m_pos);
-    }
-    const InputFile& file() const { return m_file; }
 
 protected:
     // Reads more bytes after m_end, keeping [m_mark, m_end). False at the end of the file.
@@ -123,8 +111,7 @@ protected:
     std::size_t m_mark = 0;
     std::size_t m_pos = 0;
     std::size_t m_end = 0;
-    std::int64_t m_base = 0; // offset of m_buffer[0] from the first byte read
-    std::int64_t m_fileStart = -1; // the file's own offset of the first byte read, when it can be read by offset
+    std::int64_t m_base = 0; // file offset of m_buffer[0]
     bool m_eof = false;
     // The block nextSpecial() classified last: bytes [m_blockStart, m_blockEnd), its special bytes' bits.
     SpecialBlock m_special = specialClassifier();

@@ -5,6 +5,8 @@
 #include "core/output.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -37,18 +39,40 @@ std::int64_t totalSize(const std::vector<std::string>& paths)
 
 namespace {
 
+// Whether the kernel refused a copy of this kind between these two files, rather than failing it: the files are
+// on different file systems, of a kind it does not copy (a pipe, a terminal), an output opened to append, or a
+// kernel without the call.
+bool refusedByKernel(int error)
+{
+    return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == EBADF
+        || error == ESPIPE;
+}
+
+enum class KernelCopy { SendFile, CopyFileRange };
+
 // Copies input from where it stands to its end into out by the kernel's call, step bytes a call, and tells
 // copied() of each step. False when the kernel refused the call before the end: the files' offsets then stand
 // after what was copied, and the caller copies the rest another way. Throws IoError on a failure.
 bool copyInKernel(KernelCopy way, InputFile& input, int out, const std::string& outputPath, std::size_t step,
     const std::function<void(std::size_t)>& copied)
 {
-    while (const auto done = kernelCopyStep(way, input.descriptor(), nullptr, out, step, outputPath)) {
-        if (*done == 0)
+    for (;;) {
+        const ssize_t done = way == KernelCopy::SendFile
+            ? ::sendfile(out, input.descriptor(), nullptr, step)
+            : ::copy_file_range(input.descriptor(), nullptr, out, nullptr, step, 0);
+        if (done > 0) {
+            copied(static_cast<std::size_t>(done));
+            continue;
+        }
+        if (done == 0)
             return true;
-        copied(*done);
+        if (errno == EINTR)
+            continue;
+        if (refusedByKernel(errno))
+            return false;
+        // Which side failed is not told; a read failure of a file that was opened is rare beside a full disk.
+        throwErrno(outputPath);
     }
-    return false;
 }
 
 } // namespace

@@ -5,13 +5,11 @@
 #include "core/error.h"
 #include "core/input.h"
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
 #include <fcntl.h>
-#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -106,7 +104,6 @@ OutputFile::OutputFile(std::string path, std::size_t bufferSize, OutputKind kind
     , m_capacity(bufferSize == 0 ? 1 : bufferSize)
 {
     if (kind == OutputKind::WorkFile) {
-        m_workFile = true;
         m_fd = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (m_fd < 0)
             throwErrno(m_path);
@@ -241,83 +238,11 @@ void OutputFile::flush()
 
 void OutputFile::reserve(std::int64_t bytes)
 {
-    if (m_fd < 0 || (m_target.empty() && !m_workFile) || bytes <= 0)
+    if (m_fd < 0 || m_target.empty() || bytes <= 0)
         return;
     // Even a refused or partial allocation may have moved the end of the file: close() cuts it back either way.
     m_reserved = true;
     (void)::fallocate(m_fd, 0, 0, static_cast<off_t>(bytes));
-}
-
-void OutputFile::copyFrom(int in, std::int64_t offset, std::int64_t length, const std::string& inputPath)
-{
-    flush();
-    const auto shrank = [&] { return IoError(inputPath, std::make_error_code(std::errc::io_error)); };
-    for (const KernelCopy way : { KernelCopy::CopyFileRange, KernelCopy::SendFile }) {
-        while (length > 0) {
-            const auto step = static_cast<std::size_t>(std::min<std::int64_t>(length, std::int64_t { 1 } << 30));
-            const auto done = kernelCopyStep(way, in, &offset, m_fd, step, m_path);
-            if (!done)
-                break;
-            if (*done == 0)
-                throw shrank();
-            length -= static_cast<std::int64_t>(*done);
-        }
-    }
-    while (length > 0) {
-        const auto step
-            = static_cast<std::size_t>(std::min<std::int64_t>(length, static_cast<std::int64_t>(m_capacity)));
-        const ssize_t got = ::pread(in, m_buffer.get(), step, static_cast<off_t>(offset));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            throwErrno(inputPath);
-        if (got == 0)
-            throw shrank();
-        writeAll(m_buffer.get(), static_cast<std::size_t>(got));
-        offset += got;
-        length -= got;
-    }
-}
-
-namespace {
-
-std::atomic<bool> kernelCopyAllowed { true };
-
-// Whether the kernel refused a copy of this kind between these two files, rather than failing it.
-bool refusedByKernel(int error)
-{
-    return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == EBADF
-        || error == ESPIPE;
-}
-
-} // namespace
-
-std::optional<std::size_t> kernelCopyStep(
-    KernelCopy way, int in, std::int64_t* offset, int out, std::size_t length, const std::string& outputPath)
-{
-    if (!kernelCopyAllowed.load(std::memory_order_relaxed))
-        return std::nullopt;
-    off_t at = offset == nullptr ? 0 : static_cast<off_t>(*offset);
-    off_t* const from = offset == nullptr ? nullptr : &at;
-    for (;;) {
-        const ssize_t done = way == KernelCopy::SendFile ? ::sendfile(out, in, from, length)
-                                                         : ::copy_file_range(in, from, out, nullptr, length, 0);
-        if (done >= 0) {
-            if (offset != nullptr)
-                *offset = static_cast<std::int64_t>(at);
-            return static_cast<std::size_t>(done);
-        }
-        if (errno == EINTR)
-            continue;
-        if (refusedByKernel(errno))
-            return std::nullopt;
-        throwErrno(outputPath);
-    }
-}
-
-void allowKernelCopy(bool allow)
-{
-    kernelCopyAllowed.store(allow, std::memory_order_relaxed);
 }
 
 void OutputFile::close()

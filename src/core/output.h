@@ -2,9 +2,7 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -66,12 +64,7 @@ public:
     // Sets aside room for about bytes of output before they are written, when the file is written beside its
     // target. A replacement whose blocks are already allocated takes its name without the file system first
     // flushing every byte of it. close() cuts the file back to what was written. Refusal is no error.
-    // Work files too: they are the run's own.
     void reserve(std::int64_t bytes);
-    // Appends, after what is buffered, length bytes of the ordinary file in from offset on (inputPath names it):
-    // copied by the kernel where it will (see kernelCopyStep()), otherwise read through the buffer. Throws IoError
-    // naming inputPath when a read fails or the file ends before those bytes (it shrank meanwhile).
-    void copyFrom(int in, std::int64_t offset, std::int64_t length, const std::string& inputPath);
 
 private:
     void openReplacement(const std::string& target);
@@ -88,7 +81,6 @@ private:
     std::string m_temporary;
     std::uint64_t m_cleanupId = 0;
     bool m_reserved = false;
-    bool m_workFile = false;
     // Left uninitialised: a tool that writes many files must not pay for clearing each buffer.
     std::unique_ptr<char[]> m_buffer;
     std::size_t m_capacity;
@@ -97,22 +89,6 @@ private:
 
 // Writes every byte to the descriptor, however many calls it takes; throws IoError naming path when a write fails.
 void writeAllTo(int fd, const char* data, std::size_t size, const std::string& path);
-
-// The kernel's ways of copying bytes from a file to another file (or a pipe) without them passing through memory.
-enum class KernelCopy { CopyFileRange, SendFile };
-
-// One step of a kernel copy: up to length bytes from in to where out stands, read at *offset (which moves on past
-// them) or, when offset is null, where in stands. The bytes copied, 0 at the end of the input; nothing when the
-// kernel refused this kind of copy between these two files (different file systems, a pipe or terminal where it
-// takes none, an output opened to append, a kernel without the call) or kernel copies are turned off: the caller
-// then copies another way. Throws IoError naming outputPath on a failure (which side failed is not told; a failed
-// read of an open file is rare beside a full disk).
-std::optional<std::size_t> kernelCopyStep(
-    KernelCopy way, int in, std::int64_t* offset, int out, std::size_t length, const std::string& outputPath);
-
-// Whether kernelCopyStep() uses the kernel (the default). Off, it refuses every copy: the tests of the copies
-// through memory turn it off.
-void allowKernelCopy(bool allow);
 
 // The file a write to path lands in: path with every symbolic link along the way followed, a dangling one too
 // (a link to a missing file names the file it would create). Throws IoError (ELOOP) for a loop of links.

@@ -211,101 +211,9 @@ struct StagedFiles
     std::int64_t lastCount = 0;
 };
 
-// The numbered file being written, with the stretch of the input that goes into it next by the kernel's copy:
-// whole plain CR LF lines, whose bytes are exactly what writing their items would give. The stretch grows while the
-// runs that follow it are next to it in the file and is copied when an item must be written another way, or when
-// the file is full; a file that is one stretch from start to end has its room reserved first, so that it takes its
-// name without being flushed.
-class PartWriter
-{
-public:
-    PartWriter(const ItemReader& reader, std::size_t bufferSize)
-        : m_reader(reader)
-        , m_bufferSize(bufferSize)
-    {
-    }
-
-    bool started() const { return m_output.has_value(); }
-    void start(const std::string& path)
-    {
-        m_output.emplace(path, m_bufferSize, OutputKind::WorkFile);
-        m_written = false;
-    }
-    // A run of plain lines from the reader.
-    void addRun(std::string_view run)
-    {
-        const std::int64_t offset = m_reader.fileOffset(run.data());
-        if (offset < 0) {
-            write(run);
-            return;
-        }
-        const auto length = static_cast<std::int64_t>(run.size());
-        if (m_pendingLength > 0 && m_pendingOffset + m_pendingLength == offset) {
-            m_pendingLength += length;
-            return;
-        }
-        copyPending();
-        m_pendingOffset = offset;
-        m_pendingLength = length;
-    }
-    // The item the reader read last.
-    void addItem(std::string_view item)
-    {
-        // A whole line that the run did not take, since it ended past the bytes read, is one when its bytes in the
-        // file are its text and a CR LF: no blank before or after it, no quote around it.
-        if (m_reader.wholeLine() && item.data() != nullptr) {
-            const std::int64_t offset = m_reader.fileOffset(item.data());
-            const auto length = static_cast<std::int64_t>(item.size()) + 2;
-            const bool next = m_pendingLength > 0 ? offset == m_pendingOffset + m_pendingLength : !m_written;
-            // The reader consumed the two bytes after the item, which stay in its buffer.
-            const char* after = item.data() + item.size();
-            if (offset >= 0 && next && offset + length == m_reader.nextFileOffset() && after[0] == '\r'
-                && after[1] == '\n') {
-                if (m_pendingLength == 0)
-                    m_pendingOffset = offset;
-                m_pendingLength += length;
-                return;
-            }
-        }
-        copyPending();
-        m_output->writeLine(item);
-        m_written = true;
-    }
-    void finish()
-    {
-        if (!m_written)
-            m_output->reserve(m_pendingLength);
-        copyPending();
-        m_output->close();
-        m_output.reset();
-    }
-
-private:
-    void write(std::string_view bytes)
-    {
-        copyPending();
-        m_output->write(bytes);
-        m_written = true;
-    }
-    void copyPending()
-    {
-        if (m_pendingLength == 0)
-            return;
-        m_output->copyFrom(m_reader.file().descriptor(), m_pendingOffset, m_pendingLength, m_reader.file().path());
-        m_pendingLength = 0;
-        m_written = true;
-    }
-
-    const ItemReader& m_reader;
-    std::size_t m_bufferSize;
-    std::optional<OutputFile> m_output;
-    std::int64_t m_pendingOffset = 0;
-    std::int64_t m_pendingLength = 0;
-    bool m_written = false; // whether anything went to the file other than the pending stretch
-};
-
 // Starts the next numbered file in the staging folder (creating the folder for the first).
-void startFile(const SplitParams& params, StagingFolder& staging, StagedFiles& staged, PartWriter& part)
+void startFile(const SplitParams& params, StagingFolder& staging, StagedFiles& staged,
+    std::optional<OutputFile>& output, std::size_t bufferSize)
 {
     ++staged.files;
     // A slash would put the file outside the folder, or in a folder of that name.
@@ -314,7 +222,7 @@ void startFile(const SplitParams& params, StagingFolder& staging, StagedFiles& s
             std::make_error_code(std::errc::invalid_argument));
     if (!staging.exists())
         staging.create(params.folder, params.baseName, splitFilePath(params.folder, params.baseName, 1));
-    part.start(staging.file(staged.files));
+    output.emplace(staging.file(staged.files), bufferSize, OutputKind::WorkFile);
 }
 
 // The reading pass: every item of the input into the numbered files of the staging folder.
@@ -325,25 +233,28 @@ StagedFiles stageFiles(const SplitParams& params, const RunContext& context, Inp
         ? std::clamp<std::size_t>(static_cast<std::size_t>(params.limit) * 64, 4096, kWriteBufferSize)
         : kWriteBufferSize;
     ItemReader reader(input, params.readBufferSize);
-    PartWriter part(reader, bufferSize);
+    std::optional<OutputFile> output;
     StagedFiles staged;
     std::int64_t count = 0;
     std::int64_t items = 0;
     std::string_view item;
     const auto limit = params.limit > 0 ? static_cast<std::int64_t>(params.limit) : INT64_MAX;
     for (;;) {
-        // Runs of plain CR LF lines are each one item that writeLine() would write back unchanged. A run stops
-        // where the file is full or the progress is due.
-        const auto most = std::min(limit - count, 4096 - (items & 4095));
-        auto added = static_cast<std::int64_t>(reader.plainLines(item, static_cast<std::size_t>(most)));
-        if (added == 0 && !reader.next(item))
-            break;
-        if (count == 0)
-            startFile(params, staging, staged, part);
-        if (added > 0) {
-            part.addRun(item);
-        } else {
-            part.addItem(item);
+        // Within a file, runs of plain CR LF lines go straight from the read buffer to it: each is one item
+        // that writeLine() would write back unchanged. A run stops where the file is full or the progress is due.
+        std::int64_t added = 0;
+        if (count > 0) {
+            const auto most = std::min(limit - count, 4096 - (items & 4095));
+            added = static_cast<std::int64_t>(reader.plainLines(item, static_cast<std::size_t>(most)));
+            if (added > 0)
+                output->write(item);
+        }
+        if (added == 0) {
+            if (!reader.next(item))
+                break;
+            if (count == 0)
+                startFile(params, staging, staged, output, bufferSize);
+            output->writeLine(item);
             added = 1;
         }
         items += added;
@@ -351,16 +262,17 @@ StagedFiles stageFiles(const SplitParams& params, const RunContext& context, Inp
         if ((items & 4095) == 0 && input.size() > 0)
             context.percent(static_cast<double>(reader.position()) / static_cast<double>(input.size()) * 100.0);
         if (count == limit) {
-            part.finish();
+            output->close();
+            output.reset();
             staged.lastCount = count;
             count = 0;
         }
     }
+    input.close();
     if (count > 0) {
-        part.finish();
+        output->close();
         staged.lastCount = count;
     }
-    input.close();
     return staged;
 }
 

@@ -34,7 +34,7 @@ struct SplitParams
     std::int32_t limit = 0; // items per file; 0 or less is never reached, so every item goes to file 1
     std::string baseName; // as typed; may be empty
     std::string folder; // where the numbered files go
-    std::size_t readBufferSize = kStreamReadSize;
+    std::size_t readBufferSize = kReadBufferSize;
     // Whether the result lists every file; a caller that takes them from the progress sink's fileWritten() need
     // not keep them twice.
     bool listFiles = true;

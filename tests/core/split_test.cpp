@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: MIT
 #include "byte_levels.h"
-#include "core/output.h"
 #include "core/split.h"
 #include "support/Models.h"
 #include "support/TempDir.h"
@@ -426,66 +425,6 @@ TEST(SplitEngine, SameFilesAsItemByItemOnRandomLists)
                         ASSERT_EQ(readFile(dir.file("part" + std::to_string(i + 1) + ".txt")), expected[i])
                             << where << " file " << i + 1;
                     EXPECT_EQ(recorder.percents, percents) << where;
-                }
-            }
-        }
-    }
-}
-
-// Runs of plain CR LF lines go from the input to the numbered files by the kernel's copy, joined into stretches
-// across reads, and a file that is one stretch has its room reserved; every other item is written. The files must
-// hold what writing each item gives, with the kernel's copy and with the copy through memory that stands in when the
-// kernel refuses: around items that are no such line, where a file ends inside a run, where a read cuts a line.
-TEST(SplitEngine, CopiedRunsHoldWhatWritingTheItemsGives)
-{
-    struct KernelCopyScope
-    {
-        explicit KernelCopyScope(bool allow) { allowKernelCopy(allow); }
-        ~KernelCopyScope() { allowKernelCopy(true); }
-    };
-    std::string longLines; // files longer than the write buffer of their limit
-    for (int i = 0; i < 300; ++i)
-        longLines += std::string(110, static_cast<char>('a' + i % 26)) + std::to_string(i) + "@x.com\r\n";
-    const std::string five = items(1, 5);
-    const std::string more = items(7, 40);
-    const std::vector<std::pair<std::string, std::string>> lists = {
-        { "Plain", items(1, 60) },
-        { "LongLines", longLines },
-        { "BlankBeforeAnItem", five + " u6@x.com\r\n" + more },
-        // Two bytes consumed after the item, as a CR LF would be, yet not one.
-        { "BlankAndLoneLfAfterAnItem", five + "u6@x.com \n" + more },
-        { "BlankAndCrLfAfterAnItem", five + "u6@x.com\t\r\n" + more },
-        { "CommaLine", five + "a,b\r\n" + more },
-        { "QuotedItem", five + "\"u6@x.com\"\r\n" + more },
-        { "UnclosedQuote", five + "\"u6@x.com\r\n" + more },
-        { "LoneLfAndLoneCr", five + "a\nb\rc\r\r\n" + more },
-        { "EmptyLines", five + "\r\n\r\n" + more },
-        { "ByteOrderMark", "\xEF\xBB\xBF" + five + more },
-        { "LastLineWithoutEnd", five + more + "last@x.com" },
-    };
-    TempDir source;
-    for (const bool kernel : { true, false }) {
-        const KernelCopyScope scope(kernel);
-        for (const auto& [name, list] : lists) {
-            const std::string path = source.write(name + ".txt", list);
-            const auto modelItems = quillmark::model::modelItems(list);
-            for (const std::int32_t limit : { 1, 4, 100, 0 }) {
-                std::vector<std::string> expected;
-                for (std::size_t i = 0; i < modelItems.size(); ++i) {
-                    if (limit <= 0 ? i == 0 : i % static_cast<std::size_t>(limit) == 0)
-                        expected.emplace_back();
-                    expected.back() += modelItems[i].text + "\r\n";
-                }
-                for (const std::size_t bufferSize : { std::size_t { 65 }, kStreamReadSize }) {
-                    const std::string where = name + " limit " + std::to_string(limit) + " buffer "
-                        + std::to_string(bufferSize) + (kernel ? " kernel" : " memory");
-                    TempDir dir;
-                    const SplitResult result = runSplit({ path, limit, "part", dir.path(), bufferSize, false });
-                    ASSERT_FALSE(result.error) << where;
-                    ASSERT_EQ(result.fileCount, static_cast<std::int64_t>(expected.size())) << where;
-                    for (std::size_t i = 0; i < expected.size(); ++i)
-                        ASSERT_EQ(readFile(dir.file("part" + std::to_string(i + 1) + ".txt")), expected[i])
-                            << where << " file " << i + 1;
                 }
             }
         }
