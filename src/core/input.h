@@ -14,6 +14,9 @@ namespace quillmark::core {
 
 // The default size of a reader's buffer. Readers grow their buffer beyond it for longer items.
 inline constexpr std::size_t kReadBufferSize = 1 << 20;
+// The read size of the tools that pass over each byte once and keep none: small enough that the bytes are still in
+// the processor's cache when they are looked at after the copy out of the file.
+inline constexpr std::size_t kStreamReadSize = 64 * 1024;
 
 // The name under which a run reads the standard input it was given.
 inline constexpr const char* kStandardInputPath = "/dev/stdin";

@@ -41,7 +41,24 @@ public:
     // The same as add<simd::classifyAvx2>, with fewer masks: from the second block on, the byte before each block
     // is at hand, so an LF that belongs to a CR LF is told from the bytes themselves, and only the item ends, the
     // quotes and the separators or blanks are needed as masks.
+    //
+    // Bytes come in stretches of kQuoteFreeStretch: outside a quoted item, a stretch without a double quote is
+    // counted by the lighter quoteFree() pass; one that holds a quote is counted again block by block, and so are
+    // the next few stretches, since quotes tend to come on every line of a list that has them.
     __attribute__((target("avx2,popcnt"))) void addAvx2(const char* bytes, std::size_t n)
+    {
+        while (n > 0) {
+            const std::size_t take = std::min(n, kQuoteFreeStretch);
+            if (m_exactStretches > 0 || m_state == State::Quoted || !quoteFree(bytes, take)) {
+                m_exactStretches = m_exactStretches > 0 ? m_exactStretches - 1 : kExactStretchesAfterQuote;
+                addAvx2Blocks(bytes, take);
+            }
+            bytes += take;
+            n -= take;
+        }
+    }
+
+    __attribute__((target("avx2,popcnt"))) void addAvx2Blocks(const char* bytes, std::size_t n)
     {
         if (n < 2 * kClassBlock) {
             add<simd::classifyAvx2>(bytes, n);
@@ -54,6 +71,66 @@ public:
         if (bytes < end)
             block(bytes, classifyTail(simd::classifyAvx2, bytes, static_cast<std::size_t>(end - bytes)),
                 static_cast<std::size_t>(end - bytes));
+    }
+
+    // Counts n bytes that start outside a quoted item, when they hold no double quote: every CR, LF and comma ends
+    // an item, less each LF right after a CR. False, with nothing counted, when they hold a quote.
+    __attribute__((target("avx2,popcnt"))) bool quoteFree(const char* bytes, std::size_t n)
+    {
+        const __m256i cr = _mm256_set1_epi8('\r');
+        const __m256i lf = _mm256_set1_epi8('\n');
+        const __m256i comma = _mm256_set1_epi8(',');
+        const __m256i quote = _mm256_set1_epi8('"');
+        const auto endsAt = [&](std::size_t i) {
+            const char c = bytes[i];
+            const bool afterCr = i == 0 ? m_afterCr : bytes[i - 1] == '\r';
+            return c == '\r' || c == ',' || (c == '\n' && !afterCr);
+        };
+        std::int64_t ends = endsAt(0) ? 1 : 0;
+        bool quoted = bytes[0] == '"';
+        __m256i quotes = _mm256_setzero_si256();
+        // From byte 1 on the byte before each is at hand. Each lane of a tally counts to at most 255 before the
+        // tally is summed.
+        std::size_t i = 1;
+        while (n - i >= 32) {
+            const std::size_t rounds = std::min<std::size_t>((n - i) / 32, 255);
+            __m256i tally = _mm256_setzero_si256();
+            for (std::size_t round = 0; round < rounds; ++round, i += 32) {
+                const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + i));
+                const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + i - 1));
+                const __m256i isLf = _mm256_cmpeq_epi8(block, lf);
+                const __m256i separators = _mm256_or_si256(
+                    _mm256_or_si256(isLf, _mm256_cmpeq_epi8(block, cr)), _mm256_cmpeq_epi8(block, comma));
+                const __m256i folded = _mm256_and_si256(isLf, _mm256_cmpeq_epi8(before, cr));
+                tally = _mm256_sub_epi8(tally, _mm256_andnot_si256(folded, separators));
+                quotes = _mm256_or_si256(quotes, _mm256_cmpeq_epi8(block, quote));
+            }
+            const __m256i sums = _mm256_sad_epu8(tally, _mm256_setzero_si256());
+            ends += _mm256_extract_epi64(sums, 0) + _mm256_extract_epi64(sums, 1) + _mm256_extract_epi64(sums, 2)
+                + _mm256_extract_epi64(sums, 3);
+        }
+        for (; i < n; ++i) {
+            quoted = quoted || bytes[i] == '"';
+            ends += endsAt(i) ? 1 : 0;
+        }
+        if (quoted || !_mm256_testz_si256(quotes, quotes))
+            return false;
+        m_count += ends;
+        // What follows the last separator starts the next item.
+        std::size_t from = n;
+        while (from > 0 && bytes[from - 1] != '\r' && bytes[from - 1] != '\n' && bytes[from - 1] != ',')
+            --from;
+        const bool text = std::any_of(bytes + from, bytes + n, [](char c) { return c != ' ' && c != '\t'; });
+        if (from == 0) {
+            m_pending = true;
+            if (text)
+                m_state = State::Unquoted;
+        } else {
+            m_pending = from < n;
+            m_state = text ? State::Unquoted : State::Start;
+        }
+        m_afterCr = bytes[n - 1] == '\r';
+        return true;
     }
 #endif
     // The items ended so far.
@@ -183,6 +260,10 @@ private:
     bool m_afterCr = false;
     bool m_pending = false;
     std::int64_t m_count = 0;
+    // How many stretches are still counted block by block after one that held a quote.
+    int m_exactStretches = 0;
+    static constexpr std::size_t kQuoteFreeStretch = 8192;
+    static constexpr int kExactStretchesAfterQuote = 16;
 };
 
 // The counting loop of each level, the classifier and the population count inlined.
@@ -238,7 +319,7 @@ ScanResult runAddressCount(const ScanParams& params, const RunContext& context)
     ScanResult result;
     result.error = guardedRun(params.inputPath, [&] {
         InputFile input(params.inputPath);
-        ByteBuffer buffer(std::max<std::size_t>(params.readBufferSize, 3));
+        ByteBuffer buffer(std::clamp<std::size_t>(params.readBufferSize, 3, kStreamReadSize));
         ItemCounter counter;
         const AddBytes add = countingLoop();
         std::int64_t reported = 0;

@@ -74,6 +74,12 @@ TEST(AddressCount, SameAsTheItemsAtEveryLevel)
     const std::string a60(60, 'a');
     const std::string blanks62(62, ' ');
     const std::string commas70(70, ',');
+    std::string quotedThenPlain;
+    for (int line = 0; line < 400; ++line)
+        quotedThenPlain += "\"ann,bob\"@x.org\r\n";
+    for (int line = 0; line < 20000; ++line)
+        quotedThenPlain += line % 7 == 0 ? "c,d\n" : "carl@y.org\r\n";
+    quotedThenPlain += "a,  ";
     std::vector<std::pair<std::string, std::string>> lists = {
         { "CrLfAcrossBlockEdge", a63 + "\r\nb" },
         { "LoneCrAtBlockEnd", a63 + "\rb\r\n" },
@@ -94,6 +100,12 @@ TEST(AddressCount, SameAsTheItemsAtEveryLevel)
         { "CrLfEndsTheSecondBlock", a63 + a63 + "\r\n" },
         { "CrEndsTheSecondBlockLfStartsTheThird", a63 + a63 + "a\r\nb" + a63 },
         { "BlanksAfterTheLastEndOfABlock", a63 + "\r\n" + a61 + "  \"a,b\"" },
+        // Stretches of 8192 bytes without a quote are counted by a lighter pass than those with one.
+        { "CrLfAcrossStretchEdge", std::string(8191, 'a') + "\r\nb" },
+        { "QuoteStartsTheSecondStretch", std::string(8190, 'a') + "\r\n\"x,y\",z\r\n" },
+        { "BlanksEndTheStretchQuoteStartsTheNext", std::string(8100, 'a') + "\r\n" + std::string(90, ' ') + "\"a,b\"" },
+        { "NoSeparatorForStretches", std::string(20000, 'a') + ",b," + std::string(9000, ' ') },
+        { "QuotedLinesThenPlainStretches", quotedThenPlain },
     };
     std::mt19937 random(11);
     for (int round = 0; round < 40; ++round)
@@ -104,7 +116,7 @@ TEST(AddressCount, SameAsTheItemsAtEveryLevel)
         const auto want = static_cast<std::int64_t>(quillmark::model::modelItems(bytes).size());
         for (const auto level : byteClassLevels()) {
             ByteClassLevelScope scope(level);
-            for (const std::size_t bufferSize : { 1, 2, 3, 63, 64, 65, 4096 }) {
+            for (const std::size_t bufferSize : { 1, 2, 3, 63, 64, 65, 4096, 65536 }) {
                 const auto result = runAddressCount({ .inputPath = path, .readBufferSize = bufferSize });
                 ASSERT_FALSE(result.error) << name;
                 EXPECT_EQ(result.count, want) << name << " " << levelName(level) << " buffer " << bufferSize;
