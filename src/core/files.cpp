@@ -99,4 +99,15 @@ std::optional<std::string> inputSameAsOutput(const std::string& output, const st
     return std::nullopt;
 }
 
+std::int64_t totalSize(const std::vector<std::string>& paths)
+{
+    std::int64_t total = 0;
+    for (const auto& path : paths) {
+        struct stat info;
+        if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+            total += info.st_size;
+    }
+    return total;
+}
+
 } // namespace quillmark::core

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -34,6 +35,9 @@ bool isSameFile(const std::string& a, const std::string& b);
 // whether a write under that name follows a symbolic link at it (an output does, a dangling link to the file
 // it would create too) or lands on the name itself (a work file, opened without following a link).
 bool sameWriteTarget(const std::string& a, bool followA, const std::string& b, bool followB);
+
+// The sum of the sizes of those of paths that are ordinary files (for the bar of a run over several files).
+std::int64_t totalSize(const std::vector<std::string>& paths);
 
 // The first of inputs that is the same file as output, if any. Writing that output would truncate the input
 // before it is read.

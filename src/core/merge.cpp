@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "core/merge.h"
 
+#include "core/files.h"
 #include "core/input.h"
 #include "core/output.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <sys/sendfile.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -21,21 +21,6 @@ std::optional<CheckFailure> checkMerge(const MergeParams& params, const FileLook
         return failure;
     return checkOutputNotInput(params.outputPath, params.inputs, kMergeListTitle);
 }
-
-namespace {
-
-std::int64_t totalSize(const std::vector<std::string>& paths)
-{
-    std::int64_t total = 0;
-    for (const auto& path : paths) {
-        struct stat info;
-        if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode))
-            total += info.st_size;
-    }
-    return total;
-}
-
-} // namespace
 
 namespace {
 

@@ -13,7 +13,6 @@
 #include <memory>
 #include <mutex>
 #include <sys/mman.h>
-#include <sys/stat.h>
 #include <thread>
 #include <utility>
 #if defined(__SSE2__)
@@ -557,17 +556,6 @@ private:
     std::vector<std::uint32_t> m_ends; // where its text ends in m_texts
     std::string m_texts;
 };
-
-std::int64_t totalSize(const std::vector<std::string>& paths)
-{
-    std::int64_t total = 0;
-    for (const auto& path : paths) {
-        struct stat info;
-        if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode))
-            total += info.st_size;
-    }
-    return total;
-}
 
 std::unique_ptr<OutputFile> openIfAsked(const std::string& path)
 {
