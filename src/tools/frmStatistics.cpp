@@ -91,8 +91,8 @@ frmStatistics::frmStatistics(Platform& platform, QWidget* parent)
     Command2[2] = makeButton(QStringLiteral("Command2_2"), QStringLiteral("Co&py Table"), 120, 4020, 1380, 315);
     Command2[0] = makeButton(QStringLiteral("Command2_0"), QStringLiteral("&Start"), 4815, 4020, 1080, 315);
     Command2[1] = makeButton(QStringLiteral("Command2_1"), QStringLiteral("&Close"), 6000, 4020, 1080, 315);
-    lblSummary = makeLabel(QStringLiteral("lblSummary"), QString(), 120, 4470, 6960, 240);
-    tblDomains = placed(new QTableWidget(0, kColumns, this), QStringLiteral("tblDomains"), 120, 4770, 6960, 3330);
+    lblSummary = makeLabel(QStringLiteral("lblSummary"), QString(), 120, 4440, 6960, 480);
+    tblDomains = placed(new QTableWidget(0, kColumns, this), QStringLiteral("tblDomains"), 120, 4980, 6960, 3120);
     tblDomains->setHorizontalHeaderLabels(
         { QStringLiteral("Count"), QStringLiteral("Share"), QString(), QStringLiteral("Domain") });
     tblDomains->verticalHeader()->setVisible(false);
@@ -143,14 +143,6 @@ core::StatisticsParams paramsOf(const QListWidget* list, const std::array<QLineE
     params.validPath = pathBytes(outputs[1]->text());
     params.invalidPath = pathBytes(outputs[2]->text());
     return params;
-}
-
-QString summaryText(const core::StatisticsResult& result)
-{
-    const auto number = [](std::int64_t value) { return QString::number(value); };
-    return QStringLiteral("Items: %1   Valid: %2   Invalid: %3   Empty: %4   Distinct: %5   Duplicates: %6")
-        .arg(number(result.items), number(result.validAddresses), number(result.invalidItems),
-            number(result.emptyItems), number(result.distinctAddresses), number(result.duplicates()));
 }
 
 } // namespace
@@ -206,6 +198,14 @@ void frmStatistics::CopyTable()
             + tblDomains->item(row, kDomainColumn)->text() + '\n';
     }
     QApplication::clipboard()->setText(text);
+}
+
+QString frmStatistics::summaryText(const core::StatisticsResult& result)
+{
+    const auto number = [](std::int64_t value) { return QString::number(value); };
+    return QStringLiteral("Items: %1   Empty: %2   Invalid: %3\nValid: %4   Distinct: %5   Duplicates: %6")
+        .arg(number(result.items), number(result.emptyItems), number(result.invalidItems),
+            number(result.validAddresses), number(result.distinctAddresses), number(result.duplicates()));
 }
 
 core::CheckFailure frmStatistics::dropRefusal(const QWidget*, const QString& path) const

@@ -7,6 +7,10 @@
 
 class QTableWidget;
 
+namespace quillmark::core {
+struct StatisticsResult;
+}
+
 namespace quillmark {
 
 // List Statistics: the figures of one or more lists (items, empty, valid, invalid, distinct, duplicates) and the
@@ -26,6 +30,8 @@ public:
     // The table as text, a heading and one line per row (count, share, domain, tab-separated), put on the
     // clipboard.
     void CopyTable();
+    // The figures under the buttons, on two lines so that ten-digit figures still fit the window's width.
+    static QString summaryText(const core::StatisticsResult& result);
 
     QLabel* Label1 = nullptr;
     QListWidget* lstStatFiles = nullptr;

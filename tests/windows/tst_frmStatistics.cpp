@@ -6,6 +6,8 @@
 #include "tools/StatusPanel.h"
 #include "tools/frmStatistics.h"
 
+#include "core/statistics.h"
+
 #include <QClipboard>
 #include <QFontMetrics>
 #include <QLabel>
@@ -60,6 +62,28 @@ private slots:
         for (QLabel* label : window.findChildren<QLabel*>())
             QVERIFY2(QFontMetrics(label->font()).horizontalAdvance(label->text()) <= label->width(),
                 qPrintable(label->objectName()));
+    }
+
+    // Figures of lists with billions of items still show whole: each line fits the label's width, and the label
+    // is tall enough for its lines.
+    void summaryOfHugeListsFits()
+    {
+        ScriptedPlatform platform;
+        frmStatistics window(platform);
+        core::StatisticsResult result;
+        result.items = 9'999'999'999;
+        result.validAddresses = 8'888'888'888;
+        result.invalidItems = 1'111'111'111;
+        result.emptyItems = 1'000'000'000;
+        result.distinctAddresses = 4'444'444'444;
+        const QString text = frmStatistics::summaryText(result);
+        auto* label = control<QLabel>(window, "lblSummary");
+        const QFontMetrics metrics(label->font());
+        const QStringList lines = text.split('\n');
+        for (const QString& line : lines)
+            QVERIFY2(metrics.horizontalAdvance(line) <= label->width(), qPrintable(line));
+        QVERIFY(lines.size() * metrics.lineSpacing() <= label->height());
+        QVERIFY(text.endsWith(QStringLiteral("Duplicates: 4444444444")));
     }
 
     void checkMessages_data()
@@ -118,7 +142,7 @@ private slots:
 
         QVERIFY(platform.boxes().isEmpty());
         QCOMPARE(control<QLabel>(window, "lblSummary")->text(),
-            QStringLiteral("Items: 8   Valid: 6   Invalid: 1   Empty: 1   Distinct: 5   Duplicates: 1"));
+            QStringLiteral("Items: 8   Empty: 1   Invalid: 1\nValid: 6   Distinct: 5   Duplicates: 1"));
         QCOMPARE(rows(window),
             QStringList({ "3|50.00%|1.00|example.com", "2|33.33%|0.67|mail.org", "1|16.67%|0.33|third.net" }));
         QCOMPARE(panel(window, 1), QStringLiteral("Time: 01:05"));
