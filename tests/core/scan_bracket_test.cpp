@@ -1,36 +1,24 @@
 // SPDX-License-Identifier: MIT
 #include "core/scan_bracket.h"
+#include "scan_cases.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include <vector>
 
 using namespace quillmark::core;
+using quillmark::test::expectScanCases;
+using quillmark::test::PercentRecorder;
 using quillmark::test::readFile;
+using quillmark::test::ScanCase;
 using quillmark::test::TempDir;
 
 namespace {
 
-struct Recorder : ProgressSink
-{
-    std::vector<double> percents;
-    void percent(double value) override { percents.push_back(value); }
-};
-
-const std::size_t kBufferSizes[] = { 1, 2, 3, kReadBufferSize };
-
 TEST(BracketScan, PiecesWithTheirBrackets)
 {
-    struct Row
-    {
-        const char* name;
-        std::string input;
-        std::string expected;
-        std::int64_t count;
-    } table[] = {
+    const std::vector<ScanCase> table = {
         { "three on one line", "<a@x>, <b@y> and <c@z>\r\n", "<a@x>\r\n<b@y>\r\n<c@z>\r\n", 3 },
         { "display name dropped", "From: \"Smith, J\" <j@x.org>\r\n", "<j@x.org>\r\n", 1 },
         { "no opening bracket", "a > b\r\nplain\r\n", "", 0 },
@@ -46,16 +34,7 @@ TEST(BracketScan, PiecesWithTheirBrackets)
         { "lone CR and LF end lines", "<a\r<b>\n<c", "<a\r\n<b>\r\n<c\r\n", 1 },
         { "empty input", "", "", 0 },
     };
-    for (const std::size_t bufferSize : kBufferSizes) {
-        for (const auto& row : table) {
-            TempDir dir;
-            ScanParams params { dir.write("in.txt", row.input), dir.file("out.txt"), bufferSize };
-            const auto result = runBracketScan(params);
-            ASSERT_FALSE(result.error) << row.name << ": " << result.error->message();
-            EXPECT_EQ(readFile(params.outputPath), row.expected) << row.name << ", buffer " << bufferSize;
-            EXPECT_EQ(result.count, row.count) << row.name << ", buffer " << bufferSize;
-        }
-    }
+    expectScanCases(runBracketScan, table, false);
 }
 
 TEST(BracketScan, PercentOncePerLineEachFiveHundredBytesCatchingUp)
@@ -65,7 +44,7 @@ TEST(BracketScan, PercentOncePerLineEachFiveHundredBytesCatchingUp)
     const std::string longLine = std::string(1298, 'x');
     const std::string input = longLine + "\r\na\r\nb\r\nc\r\nd\r\n";
     ScanParams params { dir.write("in.txt", input), dir.file("out.txt") };
-    Recorder recorder;
+    PercentRecorder recorder;
     ASSERT_FALSE(runBracketScan(params, recorder).error);
     const double length = static_cast<double>(input.size());
     // Positions after the lines: 1301, 1304, 1307, 1310, 1313. Marks: 0, 500, 1000, 1500.
@@ -77,12 +56,7 @@ TEST(BracketScan, PercentOncePerLineEachFiveHundredBytesCatchingUp)
 
 TEST(BracketScan, AddressesOnlyTheValidAddressesOfThePieces)
 {
-    struct Row
-    {
-        const char* name;
-        std::string input;
-        std::string expected;
-    } table[] = {
+    const std::vector<ScanCase> table = {
         { "three on one line", "<a@x.example>, <b@y.example> and <c@z.example>\r\n",
             "a@x.example\r\nb@y.example\r\nc@z.example\r\n" },
         { "display name outside, case kept", "From: \"Smith, J\" <J@X.example>\r\n", "J@X.example\r\n" },
@@ -95,17 +69,7 @@ TEST(BracketScan, AddressesOnlyTheValidAddressesOfThePieces)
         { "an inner opening bracket", "<<inner@x.example>>\r\n", "inner@x.example\r\n" },
         { "empty input", "", "" },
     };
-    for (const std::size_t bufferSize : kBufferSizes) {
-        for (const auto& row : table) {
-            TempDir dir;
-            ScanParams params { dir.write("in.txt", row.input), dir.file("out.txt"), bufferSize, true };
-            const auto result = runBracketScan(params);
-            ASSERT_FALSE(result.error) << row.name << ": " << result.error->message();
-            EXPECT_EQ(readFile(params.outputPath), row.expected) << row.name << ", buffer " << bufferSize;
-            EXPECT_EQ(result.count, std::count(row.expected.begin(), row.expected.end(), '\n'))
-                << row.name << ", buffer " << bufferSize;
-        }
-    }
+    expectScanCases(runBracketScan, table, true);
 }
 
 } // namespace

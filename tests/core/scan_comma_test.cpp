@@ -1,36 +1,24 @@
 // SPDX-License-Identifier: MIT
 #include "core/scan_comma.h"
+#include "scan_cases.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include <vector>
 
 using namespace quillmark::core;
+using quillmark::test::expectScanCases;
+using quillmark::test::PercentRecorder;
 using quillmark::test::readFile;
+using quillmark::test::ScanCase;
 using quillmark::test::TempDir;
 
 namespace {
 
-struct Recorder : ProgressSink
-{
-    std::vector<double> percents;
-    void percent(double value) override { percents.push_back(value); }
-};
-
-const std::size_t kBufferSizes[] = { 1, 2, 3, kReadBufferSize };
-
 TEST(CommaScan, TokensTrimmedOfSpaces)
 {
-    struct Row
-    {
-        const char* name;
-        std::string input;
-        std::string expected;
-        std::int64_t count;
-    } table[] = {
+    const std::vector<ScanCase> table = {
         { "each followed by comma and blank", "a@x, b@y, c@z, \r\n", "a@x\r\nb@y\r\nc@z\r\n", 3 },
         { "rest after the last comma", "a@x, b@y\r\n", "a@x\r\nb@y\r\n", 2 },
         { "a line without a comma is one token", "  a@x  \r\nb@y", "a@x\r\nb@y\r\n", 2 },
@@ -43,16 +31,7 @@ TEST(CommaScan, TokensTrimmedOfSpaces)
         { "lone CR and LF end lines", "a,b\rc\nd", "a\r\nb\r\nc\r\nd\r\n", 4 },
         { "empty input", "", "", 0 },
     };
-    for (const std::size_t bufferSize : kBufferSizes) {
-        for (const auto& row : table) {
-            TempDir dir;
-            ScanParams params { dir.write("in.txt", row.input), dir.file("out.txt"), bufferSize };
-            const auto result = runCommaScan(params);
-            ASSERT_FALSE(result.error) << row.name << ": " << result.error->message();
-            EXPECT_EQ(readFile(params.outputPath), row.expected) << row.name << ", buffer " << bufferSize;
-            EXPECT_EQ(result.count, row.count) << row.name << ", buffer " << bufferSize;
-        }
-    }
+    expectScanCases(runCommaScan, table, false);
 }
 
 TEST(CommaScan, PercentEveryThousandTokensAtThePositionAfterTheLine)
@@ -67,7 +46,7 @@ TEST(CommaScan, PercentEveryThousandTokensAtThePositionAfterTheLine)
     for (int i = 0; i < 250; ++i)
         input += line;
     ScanParams params { dir.write("in.txt", input), dir.file("out.txt") };
-    Recorder recorder;
+    PercentRecorder recorder;
     const auto result = runCommaScan(params, recorder);
     ASSERT_FALSE(result.error);
     EXPECT_EQ(result.count, 2500);
@@ -95,12 +74,7 @@ TEST(CommaScan, PercentEveryThousandTokensAtThePositionAfterTheLine)
 
 TEST(CommaScan, AddressesOnlyEachLineAnAddressList)
 {
-    struct Row
-    {
-        const char* name;
-        std::string input;
-        std::string expected;
-    } table[] = {
+    const std::vector<ScanCase> table = {
         { "pieces between commas, empty ones skipped", "a@x.example, b@y.example,,c@z.example,\r\n",
             "a@x.example\r\nb@y.example\r\nc@z.example\r\n" },
         { "a comma inside quotes does not cut", "\"Smith, John\" <john@x.example>, d@x.example\r\n",
@@ -111,17 +85,7 @@ TEST(CommaScan, AddressesOnlyEachLineAnAddressList)
         { "URLs and name at domain", "https://x.example/a,b\r\njohn at x dot example, john(at)x.example\r\n", "" },
         { "empty input", "", "" },
     };
-    for (const std::size_t bufferSize : kBufferSizes) {
-        for (const auto& row : table) {
-            TempDir dir;
-            ScanParams params { dir.write("in.txt", row.input), dir.file("out.txt"), bufferSize, true };
-            const auto result = runCommaScan(params);
-            ASSERT_FALSE(result.error) << row.name << ": " << result.error->message();
-            EXPECT_EQ(readFile(params.outputPath), row.expected) << row.name << ", buffer " << bufferSize;
-            EXPECT_EQ(result.count, std::count(row.expected.begin(), row.expected.end(), '\n'))
-                << row.name << ", buffer " << bufferSize;
-        }
-    }
+    expectScanCases(runCommaScan, table, true);
 }
 
 TEST(CommaScan, AddressesOnlyPercentEveryThousandAddressesWritten)
@@ -131,7 +95,7 @@ TEST(CommaScan, AddressesOnlyPercentEveryThousandAddressesWritten)
     for (int i = 0; i < 1500; ++i)
         input += "junk, a@x.example\r\n"; // 19 bytes, one address
     ScanParams params { dir.write("in.txt", input), dir.file("out.txt"), kReadBufferSize, true };
-    Recorder recorder;
+    PercentRecorder recorder;
     const auto result = runCommaScan(params, recorder);
     ASSERT_FALSE(result.error);
     EXPECT_EQ(result.count, 1500);

@@ -1,36 +1,24 @@
 // SPDX-License-Identifier: MIT
 #include "core/scan_html.h"
+#include "scan_cases.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include <vector>
 
 using namespace quillmark::core;
+using quillmark::test::expectScanCases;
+using quillmark::test::PercentRecorder;
 using quillmark::test::readFile;
+using quillmark::test::ScanCase;
 using quillmark::test::TempDir;
 
 namespace {
 
-struct Recorder : ProgressSink
-{
-    std::vector<double> percents;
-    void percent(double value) override { percents.push_back(value); }
-};
-
-const std::size_t kBufferSizes[] = { 1, 2, 3, kReadBufferSize };
-
 TEST(HtmlScan, MailtoAddressesInLowerCase)
 {
-    struct Row
-    {
-        const char* name;
-        std::string input;
-        std::string expected;
-        std::int64_t count;
-    } table[] = {
+    const std::vector<ScanCase> table = {
         { "double-quoted href", "<a href=\"mailto:Alice@Example.COM\">Alice</a>\r\n", "alice@example.com\r\n", 1 },
         { "single-quoted href keeps the apostrophe", "<a href='MAILTO:bob@x.org'>Bob</a>\r\n", "bob@x.org'\r\n", 1 },
         { "subject stays, lower-cased", "<a href=\"mailto:c@x.org?Subject=Hello There\">c</a>\r\n",
@@ -48,16 +36,7 @@ TEST(HtmlScan, MailtoAddressesInLowerCase)
         { "no link", "<p>contact us</p>\r\nmail to: a@x\r\n", "", 0 },
         { "empty input", "", "", 0 },
     };
-    for (const std::size_t bufferSize : kBufferSizes) {
-        for (const auto& row : table) {
-            TempDir dir;
-            ScanParams params { dir.write("page.html", row.input), dir.file("out.txt"), bufferSize };
-            const auto result = runHtmlScan(params);
-            ASSERT_FALSE(result.error) << row.name << ": " << result.error->message();
-            EXPECT_EQ(readFile(params.outputPath), row.expected) << row.name << ", buffer " << bufferSize;
-            EXPECT_EQ(result.count, row.count) << row.name << ", buffer " << bufferSize;
-        }
-    }
+    expectScanCases(runHtmlScan, table, false, "page.html");
 }
 
 TEST(HtmlScan, PercentAfterEveryItem)
@@ -65,7 +44,7 @@ TEST(HtmlScan, PercentAfterEveryItem)
     TempDir dir;
     const std::string input = "<p>a, b</p>\r\n"; // 13 bytes, two items
     ScanParams params { dir.write("page.html", input), dir.file("out.txt") };
-    Recorder recorder;
+    PercentRecorder recorder;
     ASSERT_FALSE(runHtmlScan(params, recorder).error);
     ASSERT_EQ(recorder.percents.size(), 2u);
     EXPECT_DOUBLE_EQ(recorder.percents[0], 6.0 / 13 * 100);
@@ -74,12 +53,7 @@ TEST(HtmlScan, PercentAfterEveryItem)
 
 TEST(HtmlScan, AddressesOnlyDecodedCheckedLowerCase)
 {
-    struct Row
-    {
-        const char* name;
-        std::string input;
-        std::string expected;
-    } table[] = {
+    const std::vector<ScanCase> table = {
         { "query dropped, lower case", "<a href=\"mailto:Help@Example.COM?Subject=Hi\">\r\n", "help@example.com\r\n" },
         { "character references", "<a href=\"mailto:barry&#37;&#52;&#48;debian&#46;org\">\r\n",
             "barry@debian.org\r\n" },
@@ -94,17 +68,7 @@ TEST(HtmlScan, AddressesOnlyDecodedCheckedLowerCase)
             "a@x.example\r\nb@x.example\r\nc@x.example\r\n" },
         { "empty input", "", "" },
     };
-    for (const std::size_t bufferSize : kBufferSizes) {
-        for (const auto& row : table) {
-            TempDir dir;
-            ScanParams params { dir.write("page.html", row.input), dir.file("out.txt"), bufferSize, true };
-            const auto result = runHtmlScan(params);
-            ASSERT_FALSE(result.error) << row.name << ": " << result.error->message();
-            EXPECT_EQ(readFile(params.outputPath), row.expected) << row.name << ", buffer " << bufferSize;
-            EXPECT_EQ(result.count, std::count(row.expected.begin(), row.expected.end(), '\n'))
-                << row.name << ", buffer " << bufferSize;
-        }
-    }
+    expectScanCases(runHtmlScan, table, true, "page.html");
 }
 
 TEST(HtmlScan, AddressesOnlyPercentAfterALineNotAnItem)
@@ -112,7 +76,7 @@ TEST(HtmlScan, AddressesOnlyPercentAfterALineNotAnItem)
     TempDir dir;
     const std::string input = "<p>a, b</p>\r\n"; // 13 bytes, one line (two items)
     ScanParams params { dir.write("page.html", input), dir.file("out.txt"), kReadBufferSize, true };
-    Recorder recorder;
+    PercentRecorder recorder;
     ASSERT_FALSE(runHtmlScan(params, recorder).error);
     ASSERT_EQ(recorder.percents.size(), 1u);
     EXPECT_DOUBLE_EQ(recorder.percents[0], 14.0 / 13 * 100);
