@@ -954,11 +954,13 @@ bool SubstringIndex::lineEndStage(std::string_view item, std::uint64_t hash) con
                                                              : m_text.find(item) != std::string_view::npos;
 }
 
-// Binary searches of items without a line end in the pieces' suffix arrays, queued and then taken one step at a
-// time together: the entry each search compares with next is asked for in all of them, then the text that entry
-// names, and only then is any compared, so that the memory reads of a whole step overlap instead of following one
-// another. A search stops at the first suffix the item is a prefix of, and an item found in one piece stops its
-// searches in the others.
+// Binary searches of items without a line end in the pieces' suffix arrays, queued and then run many at a time:
+// a window of searches is taken round and round, each visit to a search doing one part of its next step, so that
+// the memory it reads next has been asked for a whole round before. A step is two visits: the first reads the
+// middle entry (asked for at the last step) and asks for the text it names, the second compares the item with that
+// text and asks for the entry the next step reads. A search that ends gives its place to the next one queued. A
+// search stops at the first suffix the item is a prefix of, and an item found in one piece stops its searches in
+// the others.
 class SubstringIndex::LockstepSearch
 {
 public:
@@ -984,35 +986,28 @@ public:
                 answer = 1; // every suffix in the bucket starts with the item
                 return;
             }
-            if (m_size == kMostSearches)
+            if (m_size == kMostQueued)
                 run();
             m_searches[m_size++]
                 = Search { &piece, reinterpret_cast<const unsigned char*>(m_index.m_text.data()) + piece.begin,
-                      pattern + 2, item.size() - 2, low, high, &answer };
+                      pattern + 2, item.size() - 2, low, high, &answer, 0 };
         }
     }
 
     // Runs the queued searches to their ends.
     void run()
     {
-        std::size_t active = m_size;
-        while (active > 0) {
-            for (std::size_t i = 0; i < active; ++i)
-                prefetchEntry(*m_searches[i].piece, middle(m_searches[i]));
-            for (std::size_t i = 0; i < active; ++i) {
-                Search& search = m_searches[i];
-                const std::size_t mid = middle(search);
-                search.start = entryAt(*search.piece, mid) + 2;
-                __builtin_prefetch(search.text + search.start);
-                // The next step's entry is in one half or the other: both are asked for.
-                prefetchEntry(*search.piece, search.low + (mid - search.low) / 2);
-                prefetchEntry(*search.piece, mid + 1 + (search.high - mid - 1) / 2);
-            }
-            for (std::size_t i = 0; i < active;) {
-                if (step(m_searches[i]))
+        Slot window[kWindow];
+        std::size_t live = 0;
+        m_next = 0;
+        while (live < kWindow && begin(window[live]))
+            ++live;
+        while (live > 0) {
+            for (std::size_t i = 0; i < live;) {
+                if (visit(window[i]) || begin(window[i]))
                     ++i;
                 else
-                    std::swap(m_searches[i], m_searches[--active]);
+                    window[i] = window[--live];
             }
         }
         m_size = 0;
@@ -1028,10 +1023,49 @@ private:
         std::size_t low; // the entries left to search, [low, high)
         std::size_t high;
         std::uint8_t* answer;
-        std::size_t start = 0; // where the middle entry's suffix goes on after its first two bytes
+        std::size_t start; // where the middle entry's suffix goes on after its first two bytes
     };
-    // Searches queued before they are run: 16 items in each of four pieces.
-    static constexpr std::size_t kMostSearches = 64;
+    // A place in the window: the search it holds and which half of a step that search does next.
+    struct Slot
+    {
+        Search* search = nullptr;
+        bool textAsked = false;
+    };
+    static constexpr std::size_t kMostQueued = 512;
+    static constexpr std::size_t kWindow = 32;
+
+    // Gives the slot the next queued search whose item is not found yet, and asks for its first entry; false when
+    // none is left.
+    bool begin(Slot& slot)
+    {
+        while (m_next < m_size && *m_searches[m_next].answer != 0)
+            ++m_next;
+        if (m_next == m_size)
+            return false;
+        slot.search = &m_searches[m_next++];
+        slot.textAsked = false;
+        prefetchEntry(*slot.search->piece, middle(*slot.search));
+        return true;
+    }
+
+    // One half of a step of the slot's search; false once the search is over.
+    static bool visit(Slot& slot)
+    {
+        Search& search = *slot.search;
+        if (!slot.textAsked) {
+            search.start = entryAt(*search.piece, middle(search)) + 2;
+            // The item's length of text from there, which may reach into the next cache line.
+            __builtin_prefetch(search.text + search.start);
+            __builtin_prefetch(search.text + search.start + search.restLength - 1);
+            slot.textAsked = true;
+            return true;
+        }
+        if (!step(search))
+            return false;
+        prefetchEntry(*search.piece, middle(search));
+        slot.textAsked = false;
+        return true;
+    }
 
     static std::size_t middle(const Search& search) { return search.low + (search.high - search.low) / 2; }
 
@@ -1075,8 +1109,9 @@ private:
     }
 
     const SubstringIndex& m_index;
-    Search m_searches[kMostSearches];
+    Search m_searches[kMostQueued];
     std::size_t m_size = 0;
+    std::size_t m_next = 0; // the next queued search to begin
 };
 
 void SubstringIndex::contains(std::span<const std::string_view> items, std::span<std::uint8_t> found) const
