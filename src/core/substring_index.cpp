@@ -703,6 +703,18 @@ void SubstringIndex::sortNarrow(Piece& piece)
 
 void SubstringIndex::fillFilter(std::size_t begin, std::size_t end)
 {
+    // The bits are set a few dozen at a time, each word asked for as its bit is found: the words are far apart,
+    // and a locked update that waits for its word holds up the ones after it.
+    constexpr std::size_t kWaiting = 32;
+    std::uint64_t waiting[kWaiting];
+    std::size_t count = 0;
+    auto setWaiting = [this, &waiting, &count] {
+        for (std::size_t i = 0; i < count; ++i) {
+            std::atomic_ref<std::uint64_t>(m_filter[waiting[i] >> 6])
+                .fetch_or(std::uint64_t(1) << (waiting[i] & 63), std::memory_order_relaxed);
+        }
+        count = 0;
+    };
     const auto* bytes = reinterpret_cast<const unsigned char*>(m_text.data());
     const std::size_t length = m_text.size();
     for (std::size_t at = begin; at < end;) {
@@ -713,11 +725,14 @@ void SubstringIndex::fillFilter(std::size_t begin, std::size_t end)
         const std::size_t last = lineEnd >= kGram - 1 ? std::min(end, lineEnd - (kGram - 1)) : 0;
         for (; at < last; ++at) {
             const std::uint64_t bit = scaled(gramHash(m_text.data() + at), m_filterBits);
-            std::atomic_ref<std::uint64_t>(m_filter[bit >> 6])
-                .fetch_or(std::uint64_t(1) << (bit & 63), std::memory_order_relaxed);
+            __builtin_prefetch(&m_filter[bit >> 6], 1);
+            waiting[count++] = bit;
+            if (count == kWaiting)
+                setWaiting();
         }
         at = std::max(at, lineEnd + 1);
     }
+    setWaiting();
 }
 
 void SubstringIndex::buildLines(const std::function<void(std::size_t)>& done)
@@ -931,25 +946,185 @@ void SubstringIndex::prefetchLine(std::uint64_t hash) const
         __builtin_prefetch(m_text.data() + (entry & kLineStartMask) - 1);
 }
 
-bool SubstringIndex::lastStage(std::string_view item, std::uint64_t hash, bool lineEnd) const
+bool SubstringIndex::lineEndStage(std::string_view item, std::uint64_t hash) const
 {
     if (isWholeLine(item, hash))
         return true;
-    if (!lineEnd)
-        return searchPieces(item);
     return m_pieces.size() == 1 && !m_pieces.front().bounded ? searchPieces(item)
                                                              : m_text.find(item) != std::string_view::npos;
 }
+
+// Binary searches of items without a line end in the pieces' suffix arrays, queued and then run many at a time:
+// a window of searches is taken round and round, each visit to a search doing one part of its next step, so that
+// the memory it reads next has been asked for a whole round before. A step is two visits: the first reads the
+// middle entry (asked for at the last step) and asks for the text it names, the second compares the item with that
+// text and asks for the entry the next step reads. A search that ends gives its place to the next one queued. A
+// search stops at the first suffix the item is a prefix of, and an item found in one piece stops its searches in
+// the others.
+class SubstringIndex::LockstepSearch
+{
+public:
+    explicit LockstepSearch(const SubstringIndex& index)
+        : m_index(index)
+    {
+    }
+
+    // Queues the search of item (two bytes or more, no line end) in every piece that may hold it; answer, 0 until
+    // then, becomes 1 once one finds it.
+    void add(std::string_view item, std::uint8_t& answer)
+    {
+        const auto* pattern = reinterpret_cast<const unsigned char*>(item.data());
+        const std::size_t bucket = static_cast<std::size_t>(pattern[0]) * 257 + pattern[1] + 1u;
+        for (const Piece& piece : m_index.m_pieces) {
+            if (piece.length < item.size() || piece.length < 2)
+                continue;
+            const std::size_t low = bucketStart(piece, bucket);
+            const std::size_t high = bucketStart(piece, bucket + 1);
+            if (low == high)
+                continue;
+            if (item.size() == 2) {
+                answer = 1; // every suffix in the bucket starts with the item
+                return;
+            }
+            if (m_size == kMostQueued)
+                run();
+            m_searches[m_size++]
+                = Search { &piece, reinterpret_cast<const unsigned char*>(m_index.m_text.data()) + piece.begin,
+                      pattern + 2, item.size() - 2, low, high, &answer, 0 };
+        }
+    }
+
+    // Runs the queued searches to their ends.
+    void run()
+    {
+        Slot window[kWindow];
+        std::size_t live = 0;
+        m_next = 0;
+        while (live < kWindow && begin(window[live]))
+            ++live;
+        while (live > 0) {
+            for (std::size_t i = 0; i < live;) {
+                if (visit(window[i]) || begin(window[i]))
+                    ++i;
+                else
+                    window[i] = window[--live];
+            }
+        }
+        m_size = 0;
+    }
+
+private:
+    struct Search
+    {
+        const Piece* piece;
+        const unsigned char* text; // the piece's text
+        const unsigned char* rest; // the item after its first two bytes
+        std::size_t restLength;
+        std::size_t low; // the entries left to search, [low, high)
+        std::size_t high;
+        std::uint8_t* answer;
+        std::size_t start; // where the middle entry's suffix goes on after its first two bytes
+    };
+    // A place in the window: the search it holds and which half of a step that search does next.
+    struct Slot
+    {
+        Search* search = nullptr;
+        bool textAsked = false;
+    };
+    static constexpr std::size_t kMostQueued = 512;
+    static constexpr std::size_t kWindow = 32;
+
+    // Gives the slot the next queued search whose item is not found yet, and asks for its first entry; false when
+    // none is left.
+    bool begin(Slot& slot)
+    {
+        while (m_next < m_size && *m_searches[m_next].answer != 0)
+            ++m_next;
+        if (m_next == m_size)
+            return false;
+        slot.search = &m_searches[m_next++];
+        slot.textAsked = false;
+        prefetchEntry(*slot.search->piece, middle(*slot.search));
+        return true;
+    }
+
+    // One half of a step of the slot's search; false once the search is over.
+    static bool visit(Slot& slot)
+    {
+        Search& search = *slot.search;
+        if (!slot.textAsked) {
+            search.start = entryAt(*search.piece, middle(search)) + 2;
+            // The item's length of text from there, which may reach into the next cache line.
+            __builtin_prefetch(search.text + search.start);
+            __builtin_prefetch(search.text + search.start + search.restLength - 1);
+            slot.textAsked = true;
+            return true;
+        }
+        if (!step(search))
+            return false;
+        prefetchEntry(*search.piece, middle(search));
+        slot.textAsked = false;
+        return true;
+    }
+
+    static std::size_t middle(const Search& search) { return search.low + (search.high - search.low) / 2; }
+
+    static std::size_t bucketStart(const Piece& piece, std::size_t bucket)
+    {
+        return piece.bucketStart64 ? static_cast<std::size_t>(piece.bucketStart64[bucket])
+                                   : static_cast<std::size_t>(piece.bucketStart32[bucket]);
+    }
+
+    static std::size_t entryAt(const Piece& piece, std::size_t i)
+    {
+        return piece.suffixes40 ? WideSuffixes { piece.suffixes40.get() }[i]
+                                : NarrowSuffixes { piece.suffixes32.get() }[i];
+    }
+
+    static void prefetchEntry(const Piece& piece, std::size_t i)
+    {
+        if (piece.suffixes40)
+            __builtin_prefetch(piece.suffixes40.get() + i * kWideEntry);
+        else
+            __builtin_prefetch(piece.suffixes32.get() + i);
+    }
+
+    // Compares the item with the middle entry, whose start is known; false once the search is over.
+    static bool step(Search& search)
+    {
+        if (*search.answer != 0)
+            return false; // found in another piece
+        const std::size_t mid = middle(search);
+        const int order = compareSuffix(search.text + search.start, search.piece->length - search.start, search.rest,
+            search.restLength, search.piece->bounded);
+        if (order == 0) {
+            *search.answer = 1;
+            return false;
+        }
+        if (order < 0)
+            search.low = mid + 1;
+        else
+            search.high = mid;
+        return search.low < search.high;
+    }
+
+    const SubstringIndex& m_index;
+    Search m_searches[kMostQueued];
+    std::size_t m_size = 0;
+    std::size_t m_next = 0; // the next queued search to begin
+};
 
 void SubstringIndex::contains(std::span<const std::string_view> items, std::span<std::uint8_t> found) const
 {
     // In groups, in stages: what every item of the group reads next is asked for, then each item goes as far as
     // it can, by which time most of that has arrived. First the filter (most items of a list are in no remove list,
-    // and the filter turns most of those away), then the line table, then the line it names, then the rest.
+    // and the filter turns most of those away), then the line table, then the line it names; the items that are
+    // no whole line of the text then wait for the binary searches, which are run many at a time.
     constexpr std::size_t kGroup = 16;
     Stage stages[kGroup];
     bool lineEnds[kGroup] = {};
     std::uint64_t hashes[kGroup] = {};
+    LockstepSearch searches(*this);
     for (std::size_t base = 0; base < items.size(); base += kGroup) {
         const std::size_t size = std::min(kGroup, items.size() - base);
         const std::string_view* group = items.data() + base;
@@ -963,10 +1138,18 @@ void SubstringIndex::contains(std::span<const std::string_view> items, std::span
                 prefetchLine(hashes[i]);
         }
         for (std::size_t i = 0; i < size; ++i) {
-            if (stages[i] == Stage::Lines)
-                answers[i] = lastStage(group[i], hashes[i], lineEnds[i]);
+            if (stages[i] != Stage::Lines)
+                continue;
+            if (lineEnds[i]) {
+                answers[i] = lineEndStage(group[i], hashes[i]);
+            } else {
+                answers[i] = isWholeLine(group[i], hashes[i]);
+                if (answers[i] == 0)
+                    searches.add(group[i], answers[i]);
+            }
         }
     }
+    searches.run();
 }
 
 } // namespace quillmark::core

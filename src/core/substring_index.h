@@ -118,8 +118,8 @@ private:
     Stage lineStage(std::string_view item, Stage stage, std::uint8_t& answer, std::uint64_t& hash) const;
     // Asks for the text of the line the item's first slot names, when it may be the item.
     void prefetchLine(std::uint64_t hash) const;
-    // The answer for an item that got past the filter.
-    bool lastStage(std::string_view item, std::uint64_t hash, bool lineEnd) const;
+    // The answer for an item with a line end that got past the filter.
+    bool lineEndStage(std::string_view item, std::uint64_t hash) const;
     bool filterRejects(std::string_view item) const;
     bool isWholeLine(std::string_view item, std::uint64_t hash) const;
     bool lineAt(std::uint64_t entry, std::uint64_t hash, std::string_view item) const;
@@ -128,6 +128,8 @@ private:
     template <typename Suffixes, typename Count>
     bool searchSuffixes(
         const Piece& piece, const Suffixes& suffixes, const Count* bucketStart, std::string_view item) const;
+    // Binary searches of several items in the pieces, a step of all of them at a time.
+    class LockstepSearch;
     // Sets the filter's bits for the grams that start in text[begin, end).
     void fillFilter(std::size_t begin, std::size_t end);
     // Fills the line table; done(bytes) is told how far through the text it has come.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <random>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -404,5 +405,65 @@ TEST(SubstringIndex, SortedToLineEndsAgreesWithThePlainSearch)
         EXPECT_FALSE(index.sortedToLineEnds());
         for (const std::string& item : { line, line + "\r\n" + line, line.substr(7, 200), line + "a", "b" + line })
             ASSERT_EQ(index.contains(item), occursIn(text, item)) << item.size() << (index.wide() ? ", wide" : "");
+    }
+}
+
+// Items that are no whole line of the text wait for binary searches run many at a time across the pieces and
+// across the groups of a batch. Every answer is the plain search's, whatever the batch's length and however many
+// pieces: pieces of lines (found in one piece or several), near misses, items that sort before the first or after
+// the last suffix of their first two bytes, two-byte items, high bytes, and empty items among them.
+TEST(SubstringIndex, BatchesOfSearchesAgreeWithThePlainSearch)
+{
+    std::mt19937_64 random(20261214);
+    const std::string alphabet("ab@.\x80\xff", 6);
+    std::string text;
+    for (int i = 0; i < 3000; ++i) {
+        for (std::size_t n = 3 + random() % 20; n > 0; --n)
+            text += alphabet[random() % alphabet.size()];
+        text += "\r\n";
+    }
+    std::vector<std::string> items;
+    for (int i = 0; i < 3000; ++i) {
+        const std::size_t begin = random() % text.size();
+        std::string item = text.substr(begin, 2 + random() % 14);
+        if (random() % 2 == 0)
+            item[random() % item.size()] = alphabet[random() % alphabet.size()];
+        items.push_back(item);
+    }
+    for (const char* first : { "aa", "ab", "\x80\xff", "\xff\xff", "@@" }) {
+        items.emplace_back(first);
+        items.push_back(first + std::string(1, '\0'));
+        items.push_back(first + std::string(6, '\xff'));
+        items.push_back(first + std::string("zz"));
+    }
+    items.emplace_back("");
+    std::shuffle(items.begin(), items.end(), random);
+    std::vector<bool> occurs;
+    std::size_t found = 0;
+    for (const auto& item : items) {
+        occurs.push_back(occursIn(text, item));
+        found += occurs.back();
+    }
+    ASSERT_GT(found, items.size() / 4);
+    ASSERT_LT(found, items.size() * 3 / 4);
+    const std::vector<std::string_view> views(items.begin(), items.end());
+    for (const unsigned threads : { 1u, 3u, 8u }) {
+        for (const auto entries : kBothForms) {
+            const SubstringIndex index(text, entries, {}, threads);
+            ASSERT_TRUE(index.sortedToLineEnds());
+            for (const std::size_t batch :
+                { std::size_t(1), std::size_t(15), std::size_t(17), std::size_t(64), std::size_t(65), views.size() }) {
+                std::vector<std::uint8_t> answers(views.size(), 7);
+                for (std::size_t begin = 0; begin < views.size(); begin += batch) {
+                    const std::size_t size = std::min(batch, views.size() - begin);
+                    index.contains(std::span(views).subspan(begin, size), std::span(answers).subspan(begin, size));
+                }
+                for (std::size_t i = 0; i < views.size(); ++i) {
+                    ASSERT_EQ(answers[i] != 0, occurs[i])
+                        << "item of " << items[i].size() << " bytes, batches of " << batch << ", " << threads
+                        << " threads" << (index.wide() ? ", wide" : "");
+                }
+            }
+        }
     }
 }
