@@ -320,13 +320,18 @@ std::size_t ItemReader::plainLines(std::string_view& run, std::size_t most)
     }
     if (lines == 0)
         return 0;
+    run = takePlainLines(at - m_pos, lines);
+    return lines;
+}
+
+std::string_view ItemReader::takePlainLines(std::size_t bytes, std::size_t lines)
+{
     m_wholeLine = lines > 1 || !m_endedByComma;
     m_endedByComma = false;
     m_quoted = false;
     m_mark = m_pos;
-    run = { bytes + m_pos, at - m_pos };
-    m_pos = at;
-    return lines;
+    m_pos += bytes;
+    return { m_buffer.data() + m_mark, bytes };
 }
 
 bool ItemReader::next(std::string_view& item)
