@@ -286,7 +286,7 @@ public:
     {
         found.runs.clear();
         found.keywordLines = 0;
-        if (keyword.size() <= sizeof(std::uint64_t)) {
+        if (!keyword.empty() && keyword.size() <= sizeof(std::uint64_t)) {
             std::memcpy(&m_word, keyword.data(), keyword.size());
             std::memset(&m_wordMask, 0xFF, keyword.size());
         }
@@ -412,12 +412,24 @@ __attribute__((always_inline)) inline void walkBlocks(
     walk.block(p, classifyCopy(copy), valid);
 }
 
+PairTest pairTest(std::string_view keyword)
+{
+    return keyword.empty() ? PairTest::None : keyword.size() == 1 ? PairTest::First : PairTest::FirstAndSecond;
+}
+
+// The keyword's second byte, or any byte when it has none.
+char secondByte(std::string_view keyword)
+{
+    return keyword.size() < 2 ? '\0' : keyword[1];
+}
+
 void walkPortable(std::string_view bytes, std::string_view keyword, std::size_t most, KeywordLineRuns& found)
 {
     LineWalk walk(bytes, keyword, most, found);
-    const bool oneByte = keyword.size() == 1;
-    const char second = oneByte ? '\0' : keyword[1];
-    const auto classify = [&](const char* p) { return lineBlockPortable(p, keyword[0], second, oneByte); };
+    const PairTest test = pairTest(keyword);
+    const char first = keyword.empty() ? '\0' : keyword[0];
+    const char second = secondByte(keyword);
+    const auto classify = [&](const char* p) { return lineBlockPortable(p, first, second, test); };
     walkBlocks(walk, bytes, classify, classify);
     walk.finish();
 }
@@ -427,10 +439,10 @@ void walkPortable(std::string_view bytes, std::string_view keyword, std::size_t 
 void walkSse2(std::string_view bytes, std::string_view keyword, std::size_t most, KeywordLineRuns& found)
 {
     LineWalk walk(bytes, keyword, most, found);
-    const bool oneByte = keyword.size() == 1;
-    const __m128i first = _mm_set1_epi8(keyword[0]);
-    const __m128i second = _mm_set1_epi8(oneByte ? '\0' : keyword[1]);
-    const auto classify = [&](const char* p) { return lineBlockSse2(p, first, second, oneByte); };
+    const PairTest test = pairTest(keyword);
+    const __m128i first = _mm_set1_epi8(keyword.empty() ? '\0' : keyword[0]);
+    const __m128i second = _mm_set1_epi8(secondByte(keyword));
+    const auto classify = [&](const char* p) { return lineBlockSse2(p, first, second, test); };
     walkBlocks(walk, bytes, classify, classify);
     walk.finish();
 }
@@ -439,44 +451,66 @@ __attribute__((target("avx2,popcnt"))) void walkAvx2(
     std::string_view bytes, std::string_view keyword, std::size_t most, KeywordLineRuns& found)
 {
     LineWalk walk(bytes, keyword, most, found);
-    const bool oneByte = keyword.size() == 1;
-    const __m256i first = _mm256_set1_epi8(keyword[0]);
-    const __m256i second = _mm256_set1_epi8(oneByte ? '\0' : keyword[1]);
-    const auto classify = [&](const char* p) { return lineBlockAvx2(p, first, second, oneByte); };
+    const PairTest test = pairTest(keyword);
+    const __m256i first = _mm256_set1_epi8(keyword.empty() ? '\0' : keyword[0]);
+    const __m256i second = _mm256_set1_epi8(secondByte(keyword));
+    const auto classify = [&](const char* p) { return lineBlockAvx2(p, first, second, test); };
     walkBlocks(walk, bytes, classify, classify);
     walk.finish();
 }
 
 #endif
 
+// The walk of the level: an empty keyword looks for the lines alone.
+void walkLines(
+    ByteClassLevel level, std::string_view bytes, std::string_view keyword, std::size_t most, KeywordLineRuns& found)
+{
+    switch (level) {
+#if defined(__x86_64__)
+    case ByteClassLevel::Avx2:
+        walkAvx2(bytes, keyword, most, found);
+        break;
+    case ByteClassLevel::Sse2:
+        walkSse2(bytes, keyword, most, found);
+        break;
+#endif
+    default:
+        walkPortable(bytes, keyword, most, found);
+        break;
+    }
+}
+
+// The level of the line walks: the AVX2 one counts line ends with the processor's own instruction, which every
+// AVX2 processor has.
+ByteClassLevel lineWalkLevel(ByteClassLevel level)
+{
+#if defined(__x86_64__)
+    if (level == ByteClassLevel::Avx2 && !__builtin_cpu_supports("popcnt"))
+        return ByteClassLevel::Sse2;
+#endif
+    return level;
+}
+
 } // namespace
 
 KeywordLines::KeywordLines(std::string_view keyword)
     : m_keyword(keyword)
-    , m_level(byteClassLevel())
+    , m_level(lineWalkLevel(byteClassLevel()))
 {
-#if defined(__x86_64__)
-    // The AVX2 walk counts line ends with the processor's own instruction, which every AVX2 processor has.
-    if (m_level == ByteClassLevel::Avx2 && !__builtin_cpu_supports("popcnt"))
-        m_level = ByteClassLevel::Sse2;
-#endif
 }
 
 void KeywordLines::scan(std::string_view bytes, std::size_t most, KeywordLineRuns& found) const
 {
-    switch (m_level) {
-#if defined(__x86_64__)
-    case ByteClassLevel::Avx2:
-        walkAvx2(bytes, m_keyword, most, found);
-        break;
-    case ByteClassLevel::Sse2:
-        walkSse2(bytes, m_keyword, most, found);
-        break;
-#endif
-    default:
-        walkPortable(bytes, m_keyword, most, found);
-        break;
-    }
+    walkLines(m_level, bytes, m_keyword, most, found);
+}
+
+PlainLineRun findPlainLines(std::string_view bytes, std::size_t most, ByteClassLevel level)
+{
+    if (most == 0)
+        return {};
+    KeywordLineRuns found;
+    walkLines(lineWalkLevel(level), bytes, {}, most, found);
+    return { found.bytes, found.lines };
 }
 
 } // namespace quillmark::core

@@ -75,6 +75,17 @@ private:
     std::uint32_t m_candidates = 0;
 };
 
+// The whole plain lines at the start of a stretch of bytes: each ended by CR LF and free of commas, double quotes
+// and blanks (and of other CR or LF), as ItemReader::plainLines() takes them.
+struct PlainLineRun
+{
+    std::size_t bytes = 0; // the lines are bytes [0, bytes) of the stretch
+    std::size_t lines = 0;
+};
+
+// The plain lines at the start of bytes, at most most of them, found 64 bytes at a time at the given level.
+PlainLineRun findPlainLines(std::string_view bytes, std::size_t most, ByteClassLevel level);
+
 // What KeywordLines::scan() found at the start of a stretch of bytes: the whole plain lines there (each ended by
 // CR LF and free of commas, double quotes and blanks, as ItemReader::plainLines() takes them) and, among them, the
 // ones that hold the keyword.

@@ -308,20 +308,11 @@ inline bool ItemReader::nextPlain(std::string_view& item)
 
 std::size_t ItemReader::plainLines(std::string_view& run, std::size_t most)
 {
-    std::size_t at = m_pos;
-    std::size_t lines = 0;
-    const char* bytes = m_buffer.data();
-    while (lines < most) {
-        const std::size_t stop = nextSpecial(at);
-        if (stop + 1 >= m_end || bytes[stop] != '\r' || bytes[stop + 1] != '\n')
-            break;
-        at = stop + 2;
-        ++lines;
-    }
-    if (lines == 0)
+    const PlainLineRun found = findPlainLines(unread(), most, m_level);
+    if (found.lines == 0)
         return 0;
-    run = takePlainLines(at - m_pos, lines);
-    return lines;
+    run = takePlainLines(found.bytes, found.lines);
+    return found.lines;
 }
 
 std::string_view ItemReader::takePlainLines(std::size_t bytes, std::size_t lines)

@@ -115,6 +115,7 @@ protected:
     bool m_eof = false;
     // The block nextSpecial() classified last: bytes [m_blockStart, m_blockEnd), its special bytes' bits.
     SpecialBlock m_special = specialClassifier();
+    ByteClassLevel m_level = byteClassLevel(); // the level of the runs of plain lines
     std::size_t m_blockStart = 0;
     std::size_t m_blockEnd = 0;
     std::uint64_t m_blockSpecial = 0;
