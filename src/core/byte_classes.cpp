@@ -392,24 +392,31 @@ private:
     std::uint64_t m_wordMask = 0;
 };
 
-// The walk over bytes: whole blocks while the byte after the block is there to read, then the rest in a copy
-// padded with zeros. Each level's function below makes its own walk, so that the walk's state stays in registers.
+// The last bytes of a walk from p, a block or less: classified in a copy padded with zeros, since the classifiers
+// read one byte past the block.
 template <class Classify>
-__attribute__((always_inline)) inline void walkBlocks(
-    LineWalk& walk, std::string_view bytes, Classify classify, Classify classifyCopy)
+__attribute__((always_inline)) inline void walkTail(LineWalk& walk, const char* p, const Classify& classify)
 {
-    const char* p = bytes.data();
-    for (; walk.end() - p > static_cast<std::ptrdiff_t>(kClassBlock); p += kClassBlock) {
-        if (!walk.block(p, classify(p), ~std::uint64_t { 0 }))
-            return;
-    }
     const auto n = static_cast<std::size_t>(walk.end() - p);
     if (n == 0)
         return;
     char copy[kClassBlock + 1] = {};
     std::memcpy(copy, p, n);
     const std::uint64_t valid = n >= kClassBlock ? ~std::uint64_t { 0 } : (std::uint64_t { 1 } << n) - 1;
-    walk.block(p, classifyCopy(copy), valid);
+    walk.block(p, classify(copy), valid);
+}
+
+// The walk over bytes: whole blocks while the byte after the block is there to read, then the rest. Each level's
+// function below makes its own walk, so that the walk's state stays in registers.
+template <class Classify>
+__attribute__((always_inline)) inline void walkBlocks(LineWalk& walk, std::string_view bytes, const Classify& classify)
+{
+    const char* p = bytes.data();
+    for (; walk.end() - p > static_cast<std::ptrdiff_t>(kClassBlock); p += kClassBlock) {
+        if (!walk.block(p, classify(p), ~std::uint64_t { 0 }))
+            return;
+    }
+    walkTail(walk, p, classify);
 }
 
 PairTest pairTest(std::string_view keyword)
@@ -430,7 +437,7 @@ void walkPortable(std::string_view bytes, std::string_view keyword, std::size_t 
     const char first = keyword.empty() ? '\0' : keyword[0];
     const char second = secondByte(keyword);
     const auto classify = [&](const char* p) { return lineBlockPortable(p, first, second, test); };
-    walkBlocks(walk, bytes, classify, classify);
+    walkBlocks(walk, bytes, classify);
     walk.finish();
 }
 
@@ -443,7 +450,7 @@ void walkSse2(std::string_view bytes, std::string_view keyword, std::size_t most
     const __m128i first = _mm_set1_epi8(keyword.empty() ? '\0' : keyword[0]);
     const __m128i second = _mm_set1_epi8(secondByte(keyword));
     const auto classify = [&](const char* p) { return lineBlockSse2(p, first, second, test); };
-    walkBlocks(walk, bytes, classify, classify);
+    walkBlocks(walk, bytes, classify);
     walk.finish();
 }
 
@@ -454,8 +461,17 @@ __attribute__((target("avx2,popcnt"))) void walkAvx2(
     const PairTest test = pairTest(keyword);
     const __m256i first = _mm256_set1_epi8(keyword.empty() ? '\0' : keyword[0]);
     const __m256i second = _mm256_set1_epi8(secondByte(keyword));
-    const auto classify = [&](const char* p) { return lineBlockAvx2(p, first, second, test); };
-    walkBlocks(walk, bytes, classify, classify);
+    // The loop of walkBlocks() written out: a function that takes or gives AVX2 values must be compiled for AVX2.
+    const char* p = bytes.data();
+    for (; walk.end() - p > static_cast<std::ptrdiff_t>(kClassBlock); p += kClassBlock) {
+        if (!walk.block(p, lineBlockAvx2(p, first, second, test), ~std::uint64_t { 0 })) {
+            walk.finish();
+            return;
+        }
+    }
+    const __m128i tailFirst = _mm_set1_epi8(keyword.empty() ? '\0' : keyword[0]);
+    const __m128i tailSecond = _mm_set1_epi8(secondByte(keyword));
+    walkTail(walk, p, [&](const char* copy) { return lineBlockSse2(copy, tailFirst, tailSecond, test); });
     walk.finish();
 }
 
