@@ -68,10 +68,12 @@ void extractList(const std::string& path, const ExtractParams& params, const Run
         const auto most = static_cast<std::size_t>(kProgressItems - read % kProgressItems);
         std::size_t taken = 0;
         if (lines) {
-            lines->scan(reader.unread(), most, found);
-            if ((taken = found.lines) > 0)
-                result.written
-                    += writePassingLines(reader.takePlainLines(found.bytes, found.lines), found, keep, output);
+            // Where items are read one by one (a line of several, a quoted one), no run is looked for.
+            if (reader.plainLineAhead()) {
+                lines->scan(reader.unread(), most, found);
+                taken = found.lines;
+                result.written += writePassingLines(reader.takePlainLines(found.bytes, taken), found, keep, output);
+            }
         } else if ((taken = reader.plainLines(item, most)) > 0 && inEvery == keep) {
             output.write(item);
             result.written += static_cast<std::int64_t>(taken);

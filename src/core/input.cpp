@@ -306,8 +306,17 @@ inline bool ItemReader::nextPlain(std::string_view& item)
     return true;
 }
 
+bool ItemReader::plainLineAhead()
+{
+    const std::size_t stop = nextSpecial(m_pos);
+    return stop + 1 < m_end && m_buffer[stop] == '\r' && m_buffer[stop + 1] == '\n';
+}
+
 std::size_t ItemReader::plainLines(std::string_view& run, std::size_t most)
 {
+    // Where items are read one by one (a line of several, a quoted one), the first line alone is looked at.
+    if (!plainLineAhead())
+        return 0;
     const PlainLineRun found = findPlainLines(unread(), most, m_level);
     if (found.lines == 0)
         return 0;

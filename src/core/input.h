@@ -146,6 +146,9 @@ public:
     // lines (items) it holds; 0 when the next item is no such line, or is not read yet: next() then reads it.
     // The view is valid until the next call of either.
     std::size_t plainLines(std::string_view& run, std::size_t most);
+    // Whether a whole plain line (as plainLines() takes them) starts at the read position among the bytes already
+    // read. Cheap where items are read one by one, so a tool may ask before it looks for a run in a pass of its own.
+    bool plainLineAhead();
     // The bytes already read and not yet consumed, for a tool that finds its runs of plain lines itself (as
     // plainLines() defines them) in a pass of its own. Valid until the next call of next(), plainLines() or
     // takePlainLines().
