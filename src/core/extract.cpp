@@ -4,7 +4,7 @@
 #include "core/byte_classes.h"
 #include "core/output.h"
 
-#include <cstring>
+#include <optional>
 
 namespace quillmark::core {
 
@@ -26,56 +26,22 @@ namespace {
 
 constexpr std::int64_t kProgressItems = 10000;
 
-// The items of run (lines plain items, each with its CR LF) that pass the keyword test, written; returns how many.
-// The keyword is looked for in the whole run at once: each place it is found is in one line, since it holds no
-// line end; items it is not found in are copied through unchanged in stretches.
-std::int64_t extractPlainLines(
-    std::string_view run, std::int64_t lines, const std::string& keyword, bool keep, OutputFile& output)
+// The lines of run, plain items each with its CR LF, that pass the test, written; found holds the runs of lines that
+// hold the keyword. Returns how many lines were written. Each stretch of lines that pass goes out in one write.
+std::int64_t writePassingLines(std::string_view run, const KeywordLineRuns& found, bool keep, OutputFile& output)
 {
-    // An empty keyword is in every item; one holding a byte that no plain item holds is in none.
-    const bool inEvery = keyword.empty();
-    const bool inNone = !inEvery && keyword.find_first_of(std::string_view(",\" \t\r\n")) != std::string::npos;
-    if (inEvery || inNone) {
-        if (inEvery != keep)
-            return 0;
-        output.write(run);
-        return lines;
-    }
-    const char* at = run.data();
-    const char* end = at + run.size();
-    const char* unwritten = at; // un-extracting: where the lines not yet written start
-    const char* stretch = at; // extracting: the stretch of found lines not yet written
-    const char* stretchEnd = at;
-    std::int64_t found = 0;
-    KeywordFinder finder(keyword);
-    while (at < end) {
-        const char* hit = finder.find(at, end);
-        if (hit == end)
-            break;
-        const void* before = ::memrchr(at, '\n', static_cast<std::size_t>(hit - at));
-        const char* lineStart = before == nullptr ? at : static_cast<const char*>(before) + 1;
-        const char* after = hit + keyword.size();
-        const char* lineEnd
-            = static_cast<const char*>(std::memchr(after, '\n', static_cast<std::size_t>(end - after))) + 1;
-        ++found;
-        if (keep) {
-            if (lineStart != stretchEnd) {
-                output.write(std::string_view(stretch, static_cast<std::size_t>(stretchEnd - stretch)));
-                stretch = lineStart;
-            }
-            stretchEnd = lineEnd;
-        } else {
-            output.write(std::string_view(unwritten, static_cast<std::size_t>(lineStart - unwritten)));
-            unwritten = lineEnd;
-        }
-        at = lineEnd;
-    }
     if (keep) {
-        output.write(std::string_view(stretch, static_cast<std::size_t>(stretchEnd - stretch)));
-        return found;
+        for (const auto& [start, end] : found.runs)
+            output.write(run.substr(start, end - start));
+        return static_cast<std::int64_t>(found.keywordLines);
     }
-    output.write(std::string_view(unwritten, static_cast<std::size_t>(end - unwritten)));
-    return lines - found;
+    std::size_t unwritten = 0; // where the lines not yet written start
+    for (const auto& [start, end] : found.runs) {
+        output.write(run.substr(unwritten, start - unwritten));
+        unwritten = end;
+    }
+    output.write(run.substr(unwritten));
+    return static_cast<std::int64_t>(found.lines - found.keywordLines);
 }
 
 // One list of the run: its items that pass the test written, the running count every 10000 items read and at
@@ -84,6 +50,15 @@ void extractList(const std::string& path, const ExtractParams& params, const Run
     ExtractResult& result)
 {
     const bool keep = !params.unExtract;
+    // An empty keyword is in every item; one holding a byte that no plain item holds is in no plain one: runs of
+    // plain lines then all pass or all fail. Other keywords are looked for in the same pass that finds the runs.
+    const std::string& keyword = params.keyword;
+    const bool inEvery = keyword.empty();
+    const bool inNone = !inEvery && keyword.find_first_of(std::string_view(",\" \t\r\n")) != std::string::npos;
+    std::optional<KeywordLines> lines;
+    if (!inEvery && !inNone)
+        lines.emplace(keyword);
+    KeywordLineRuns found;
     InputFile input(path);
     ItemReader reader(input, params.readBufferSize);
     std::string_view item;
@@ -91,12 +66,22 @@ void extractList(const std::string& path, const ExtractParams& params, const Run
     for (;;) {
         // Runs of plain lines are searched whole; a run stops where the progress is due.
         const auto most = static_cast<std::size_t>(kProgressItems - read % kProgressItems);
-        if (const std::size_t lines = reader.plainLines(item, most)) {
-            const auto count = static_cast<std::int64_t>(lines);
-            result.written += extractPlainLines(item, count, params.keyword, keep, output);
-            read += count;
+        std::size_t taken = 0;
+        if (lines) {
+            // Where items are read one by one (a line of several, a quoted one), no run is looked for.
+            if (reader.plainLineAhead()) {
+                lines->scan(reader.unread(), most, found);
+                taken = found.lines;
+                result.written += writePassingLines(reader.takePlainLines(found.bytes, taken), found, keep, output);
+            }
+        } else if ((taken = reader.plainLines(item, most)) > 0 && inEvery == keep) {
+            output.write(item);
+            result.written += static_cast<std::int64_t>(taken);
+        }
+        if (taken > 0) {
+            read += static_cast<std::int64_t>(taken);
         } else if (reader.next(item)) {
-            if (containsKeyword(item, params.keyword) == keep) {
+            if (containsKeyword(item, keyword) == keep) {
                 ++result.written;
                 output.writeLine(item);
             }

@@ -306,27 +306,32 @@ inline bool ItemReader::nextPlain(std::string_view& item)
     return true;
 }
 
+bool ItemReader::plainLineAhead()
+{
+    const std::size_t stop = nextSpecial(m_pos);
+    return stop + 1 < m_end && m_buffer[stop] == '\r' && m_buffer[stop + 1] == '\n';
+}
+
 std::size_t ItemReader::plainLines(std::string_view& run, std::size_t most)
 {
-    std::size_t at = m_pos;
-    std::size_t lines = 0;
-    const char* bytes = m_buffer.data();
-    while (lines < most) {
-        const std::size_t stop = nextSpecial(at);
-        if (stop + 1 >= m_end || bytes[stop] != '\r' || bytes[stop + 1] != '\n')
-            break;
-        at = stop + 2;
-        ++lines;
-    }
-    if (lines == 0)
+    // Where items are read one by one (a line of several, a quoted one), the first line alone is looked at.
+    if (!plainLineAhead())
         return 0;
+    const PlainLineRun found = findPlainLines(unread(), most, m_level);
+    if (found.lines == 0)
+        return 0;
+    run = takePlainLines(found.bytes, found.lines);
+    return found.lines;
+}
+
+std::string_view ItemReader::takePlainLines(std::size_t bytes, std::size_t lines)
+{
     m_wholeLine = lines > 1 || !m_endedByComma;
     m_endedByComma = false;
     m_quoted = false;
     m_mark = m_pos;
-    run = { bytes + m_pos, at - m_pos };
-    m_pos = at;
-    return lines;
+    m_pos += bytes;
+    return { m_buffer.data() + m_mark, bytes };
 }
 
 bool ItemReader::next(std::string_view& item)

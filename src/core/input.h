@@ -115,6 +115,7 @@ protected:
     bool m_eof = false;
     // The block nextSpecial() classified last: bytes [m_blockStart, m_blockEnd), its special bytes' bits.
     SpecialBlock m_special = specialClassifier();
+    ByteClassLevel m_level = byteClassLevel(); // the level of the runs of plain lines
     std::size_t m_blockStart = 0;
     std::size_t m_blockEnd = 0;
     std::uint64_t m_blockSpecial = 0;
@@ -145,6 +146,16 @@ public:
     // lines (items) it holds; 0 when the next item is no such line, or is not read yet: next() then reads it.
     // The view is valid until the next call of either.
     std::size_t plainLines(std::string_view& run, std::size_t most);
+    // Whether a whole plain line (as plainLines() takes them) starts at the read position among the bytes already
+    // read. Cheap where items are read one by one, so a tool may ask before it looks for a run in a pass of its own.
+    bool plainLineAhead();
+    // The bytes already read and not yet consumed, for a tool that finds its runs of plain lines itself (as
+    // plainLines() defines them) in a pass of its own. Valid until the next call of next(), plainLines() or
+    // takePlainLines().
+    std::string_view unread() const { return { m_buffer.data() + m_pos, m_end - m_pos }; }
+    // Consumes the first bytes of unread(), which hold lines whole plain lines (each ended by CR LF, free of
+    // commas, double quotes and blanks) and nothing else, as plainLines() would have; returns them.
+    std::string_view takePlainLines(std::size_t bytes, std::size_t lines);
 
 private:
     // The item at m_pos when it is plain: it starts with no blank or double quote and ends, among the bytes

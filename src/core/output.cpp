@@ -211,13 +211,8 @@ void OutputFile::writeAll(const char* data, std::size_t size)
     writeAllTo(m_fd, data, size, m_path);
 }
 
-void OutputFile::write(std::string_view bytes)
+void OutputFile::writeBeyondBuffer(std::string_view bytes)
 {
-    if (bytes.size() <= m_capacity - m_used) {
-        std::char_traits<char>::copy(m_buffer.get() + m_used, bytes.data(), bytes.size());
-        m_used += bytes.size();
-        return;
-    }
     flush();
     if (bytes.size() >= m_capacity) {
         writeAll(bytes.data(), bytes.size());

@@ -40,7 +40,15 @@ public:
     OutputFile& operator=(const OutputFile&) = delete;
 
     const std::string& path() const { return m_path; }
-    void write(std::string_view bytes);
+    void write(std::string_view bytes)
+    {
+        if (bytes.size() <= m_capacity - m_used) {
+            std::char_traits<char>::copy(m_buffer.get() + m_used, bytes.data(), bytes.size());
+            m_used += bytes.size();
+            return;
+        }
+        writeBeyondBuffer(bytes);
+    }
     // The item followed by CR LF.
     void writeLine(std::string_view item)
     {
@@ -72,6 +80,9 @@ private:
     // none can be made.
     void openNamedTemporary(const std::string& target);
     void writeAll(const char* data, std::size_t size);
+    // write() of bytes that do not fit in what is left of the buffer: what is buffered goes out first, and bytes
+    // as large as the buffer go out directly.
+    void writeBeyondBuffer(std::string_view bytes);
 
     std::string m_path;
     int m_fd = -1;

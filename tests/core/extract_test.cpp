@@ -158,6 +158,42 @@ TEST(ExtractCheck, MessagesInOrder)
     EXPECT_EQ(readFile(list), "a");
 }
 
+// Hits among lines that the one pass over the read bytes cannot take whole: a keyword cut by the end of the bytes
+// read so far, comma lines and quoted items beside plain lines with hits in one block, a line end right before
+// the keyword, one-byte and longer-than-a-block keywords, letter case; at every level and every small buffer size,
+// against the item-by-item rule.
+TEST(ExtractEngine, HitsNextToLinesReadItemByItem)
+{
+    const std::string longKeyword(70, 'k');
+    const std::pair<std::string, std::string> table[] = {
+        { "a@x.com\r\nb@x.com,c@y.org\r\n\"d@x.com\"\r\ne@x.com\r\n f@x.com\r\ng@x.org\r\n", ".com" },
+        { "a@x.COM\r\nb@x.Com\r\nc@x.com\r\nd@x.com\re@x.com\nf@x.com\r\n", ".com" },
+        { "mx\r\nm\r\nxm\r\n\r\nm,m\r\nqq\r\n\"m\r\nm\r\n", "m" },
+        { "y" + longKeyword + "\r\n" + longKeyword.substr(1) + "\r\n" + longKeyword + ",x\r\n" + longKeyword + "\r\n",
+            longKeyword },
+    };
+    TempDir dir;
+    for (const auto& [list, keyword] : table) {
+        const std::string path = dir.write("list.txt", list);
+        for (const bool unExtract : { false, true }) {
+            std::string expected;
+            for (const auto& item : quillmark::model::modelItems(list)) {
+                if ((item.text.find(keyword) != std::string::npos) != unExtract)
+                    expected += item.text + "\r\n";
+            }
+            for (const auto level : byteClassLevels()) {
+                ByteClassLevelScope scope(level);
+                for (std::size_t bufferSize = 1; bufferSize <= 140; bufferSize += bufferSize < 100 ? 1 : 40) {
+                    ExtractParams params { { path }, dir.file("out.txt"), keyword, unExtract, bufferSize };
+                    ASSERT_FALSE(runExtract(params).error);
+                    ASSERT_EQ(readFile(params.outputPath), expected)
+                        << levelName(level) << " buffer " << bufferSize << (unExtract ? " un " : " ") << list;
+                }
+            }
+        }
+    }
+}
+
 // Extract looks for the keyword over runs of plain lines at once and copies the lines it is not in through
 // unchanged: against the item-by-item rule (the model's items, each tested alone) on random lists, for keywords
 // that plain lines can and cannot hold (a comma, a blank, a line end, a quote), one byte long, empty, or found at
