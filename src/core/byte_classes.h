@@ -46,35 +46,6 @@ std::uint64_t specialTail(SpecialBlock special, const char* p, std::size_t n);
 // Classifies the n bytes (at most 64) at p; bits from n on are clear.
 ByteClasses classifyTail(ClassifyBlock classify, const char* p, std::size_t n);
 
-// The first place in [begin, end) where keyword starts, or end (begin for an empty keyword). Uses the current
-// level.
-const char* findKeyword(const char* begin, const char* end, std::string_view keyword);
-
-// The places where one keyword stands in a stretch of bytes, found in order: the candidates of a block (where the
-// keyword's first and last bytes both stand) are worked out once and walked, so asking again from a little further
-// on costs no new pass over the bytes. A finder is for one stretch of bytes that does not change meanwhile, and
-// each search starts at or after where the last one started. Uses the level current when it is made.
-class KeywordFinder
-{
-public:
-    // A non-empty keyword.
-    explicit KeywordFinder(std::string_view keyword);
-    // The first place in [begin, end) where the keyword starts, or end.
-    const char* find(const char* begin, const char* end);
-
-private:
-    const char* findPortable(const char* begin, const char* end);
-    const char* findSse2(const char* begin, const char* end);
-    const char* findAvx2(const char* begin, const char* end);
-    bool middleMatches(const char* candidate) const;
-
-    std::string_view m_keyword;
-    ByteClassLevel m_level;
-    bool m_haveBlock = false;
-    const char* m_blockStart = nullptr; // the block of candidates: starts [m_blockStart, m_blockStart + 32)
-    std::uint32_t m_candidates = 0;
-};
-
 // The whole plain lines at the start of a stretch of bytes: each ended by CR LF and free of commas, double quotes
 // and blanks (and of other CR or LF), as ItemReader::plainLines() takes them.
 struct PlainLineRun

@@ -69,66 +69,6 @@ TEST(ByteClasses, EveryLevelMarksEachSpecialByteAtEachPlace)
     }
 }
 
-// findKeyword against std::string_view::find at every level: keywords of one to six bytes, on texts where the
-// keyword's first and last bytes are common (so most candidates fail), with hits at the start, at the very end and
-// across every 16- and 32-byte edge.
-TEST(FindKeyword, EveryLevelFindsTheFirstPlace)
-{
-    std::mt19937 random(7);
-    const std::vector<std::string> keywords = { ".", ".c", ".com", "m.c", "aab", "ab.@ca", "\xff\x80" };
-    for (const auto level : byteClassLevels()) {
-        ByteClassLevelScope scope(level);
-        for (int round = 0; round < 3000; ++round) {
-            const std::string& keyword = keywords[random() % keywords.size()];
-            std::string text;
-            const std::size_t length = random() % 100;
-            for (std::size_t i = 0; i < length; ++i)
-                text += "ab.@cm\xff\x80"[random() % 8];
-            if (round % 3 == 0 && text.size() >= keyword.size()) // a hit placed at the end, or anywhere
-                text.replace(
-                    round % 2 == 0 ? text.size() - keyword.size() : random() % (text.size() - keyword.size() + 1),
-                    keyword.size(), keyword);
-            const char* got = findKeyword(text.data(), text.data() + text.size(), keyword);
-            const auto want = std::string_view(text).find(keyword);
-            EXPECT_EQ(static_cast<std::size_t>(got - text.data()), want == std::string_view::npos ? text.size() : want)
-                << levelName(level) << " keyword " << keyword << " in " << text;
-        }
-        const std::string text = "abc";
-        EXPECT_EQ(findKeyword(text.data(), text.data() + 3, ""), text.data()) << levelName(level);
-        EXPECT_EQ(findKeyword(text.data(), text.data() + 3, "abcd"), text.data() + 3) << levelName(level);
-    }
-}
-
-// A finder asked again and again from further on in the same bytes, as Extract asks from each line after a hit,
-// gives every place std::string_view::find gives, at every level: its block of candidates is reused, never stale.
-TEST(FindKeyword, FinderWalksEveryPlaceInOrder)
-{
-    std::mt19937 random(9);
-    const std::vector<std::string> keywords = { ".", ".c", ".com", "m.c", "aab", "ab.@ca" };
-    for (const auto level : byteClassLevels()) {
-        ByteClassLevelScope scope(level);
-        for (int round = 0; round < 500; ++round) {
-            const std::string& keyword = keywords[random() % keywords.size()];
-            std::string text;
-            const std::size_t length = random() % 300;
-            for (std::size_t i = 0; i < length; ++i)
-                text += random() % 10 == 0 ? keyword : std::string(1, "ab.@cm"[random() % 6]);
-            KeywordFinder finder(keyword);
-            const char* end = text.data() + text.size();
-            for (std::size_t from = 0; from <= text.size();) {
-                const char* got = finder.find(text.data() + from, end);
-                const auto want = std::string_view(text).find(keyword, from);
-                ASSERT_EQ(
-                    static_cast<std::size_t>(got - text.data()), want == std::string_view::npos ? text.size() : want)
-                    << levelName(level) << " keyword " << keyword << " from " << from << " in " << text;
-                if (got == end)
-                    break;
-                from = static_cast<std::size_t>(got - text.data()) + 1 + random() % 3;
-            }
-        }
-    }
-}
-
 // What KeywordLines::scan() must find, line by line: the whole plain lines at the start of bytes (ended by CR LF,
 // free of commas, quotes, blanks and other CR or LF), at most most of them, and the runs of those that hold
 // the keyword.
