@@ -197,7 +197,7 @@ private:
             intoOutput([&](SortedOutput& output) {
                 // Twice the readers, each with half the buffer.
                 if (inTwo)
-                    mergeRunsInTwo(std::move(m_runs), output, m_params.key, std::max<std::size_t>(bufferSize / 2, 4096),
+                    mergeRunsInTwo(m_runs, output, m_params.key, std::max<std::size_t>(bufferSize / 2, 4096),
                         m_spillFolder, m_params.outputPath);
                 else
                     mergeRuns(std::move(m_runs), output, m_params.key, bufferSize);

@@ -312,6 +312,33 @@ private:
     std::size_t m_filled = 0;
 };
 
+// The order of two lines whose heads (see mergeSources) are equal.
+int compareAfterHeads(std::string_view a, std::string_view b, const SortKey& key, bool byHead, bool fold)
+{
+    if (!byHead)
+        return compareLines(a, b, key);
+    // Equal heads: the texts agree on their first eight bytes, or up to the shorter one's end.
+    return compareTails(a, b, std::min({ std::size_t(8), a.size(), b.size() }), fold);
+}
+
+// Puts the top of a binary heap, smallest on top by greater, in its place again.
+template <class Greater> void siftDownTop(std::vector<std::size_t>& heap, const Greater& greater)
+{
+    const std::size_t n = heap.size();
+    for (std::size_t i = 0;;) {
+        std::size_t least = i;
+        const std::size_t left = 2 * i + 1;
+        if (left < n && greater(heap[least], heap[left]))
+            least = left;
+        if (left + 1 < n && greater(heap[least], heap[left + 1]))
+            least = left + 1;
+        if (least == i)
+            return;
+        std::swap(heap[i], heap[least]);
+        i = least;
+    }
+}
+
 // Merges the sources' lines into sink, smallest first. With fold, lines are compared with letter case ignored and
 // equal ones come from the earlier source first. Each source is released as soon as it is used up.
 template <class Source, class Sink>
@@ -346,10 +373,7 @@ void mergeSources(std::vector<Source>& sources, Sink& sink, const SortKey& key, 
         const Cursor& b = cursors[y];
         if (a.head != b.head)
             return a.head > b.head;
-        if (!byHead)
-            return compareLines(a.line, b.line, key) > 0;
-        // Equal heads: the texts agree on their first eight bytes, or up to the shorter one's end.
-        const int c = compareTails(a.line, b.line, std::min({ std::size_t(8), a.line.size(), b.line.size() }), fold);
+        const int c = compareAfterHeads(a.line, b.line, key, byHead, fold);
         return c > 0 || (fold && c == 0 && x > y);
     };
     // A binary heap of cursor indices, smallest line on top; the top is put in its place again after each line.
@@ -357,21 +381,6 @@ void mergeSources(std::vector<Source>& sources, Sink& sink, const SortKey& key, 
     for (std::size_t i = 0; i < cursors.size(); ++i)
         heap.push_back(i);
     std::make_heap(heap.begin(), heap.end(), greater);
-    const auto siftDownTop = [&] {
-        const std::size_t n = heap.size();
-        for (std::size_t i = 0;;) {
-            std::size_t least = i;
-            const std::size_t left = 2 * i + 1;
-            if (left < n && greater(heap[least], heap[left]))
-                least = left;
-            if (left + 1 < n && greater(heap[least], heap[left + 1]))
-                least = left + 1;
-            if (least == i)
-                return;
-            std::swap(heap[i], heap[least]);
-            i = least;
-        }
-    };
     while (!heap.empty()) {
         const std::size_t top = heap.front();
         sink.add(cursors[top].line);
@@ -382,7 +391,7 @@ void mergeSources(std::vector<Source>& sources, Sink& sink, const SortKey& key, 
             heap.front() = heap.back();
             heap.pop_back();
         }
-        siftDownTop();
+        siftDownTop(heap, greater);
     }
 }
 
@@ -437,7 +446,7 @@ void mergeRuns(std::vector<PendingRun> runs, SortedOutput& output, const SortKey
     mergeInto(std::move(runs), output, key, bufferSize);
 }
 
-void mergeRunsInTwo(std::vector<PendingRun> runs, SortedOutput& output, const SortKey& key, std::size_t bufferSize,
+void mergeRunsInTwo(std::vector<PendingRun>& runs, SortedOutput& output, const SortKey& key, std::size_t bufferSize,
     const std::string& folder, const std::string& shownPath)
 {
     std::vector<RangeSource> first, second;
@@ -469,6 +478,7 @@ void mergeRunsInTwo(std::vector<PendingRun> runs, SortedOutput& output, const So
     const std::unique_ptr<InputFile> distinct = part.distinct.finish();
     const std::unique_ptr<InputFile> duplicates = part.duplicates.finish();
     output.appendPart(*distinct, part.written, *duplicates, part.copies);
+    runs.clear();
 }
 
 void mergeFoldedRuns(std::vector<PendingRun> runs, SortedOutput& output, SpillFile& kept, std::size_t bufferSize)

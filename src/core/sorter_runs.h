@@ -104,8 +104,9 @@ void writeFoldedChunk(const char* data, SortedChunk& chunk, SortedOutput& output
 void mergeRuns(std::vector<PendingRun> runs, SortedOutput& output, const SortKey& key, std::size_t bufferSize);
 
 // mergeRuns on two threads: each run is cut at its split, the first parts merged into the output and the second
-// parts at the same time into runs of their own in folder, which are then appended. Every run must have a split.
-void mergeRunsInTwo(std::vector<PendingRun> runs, SortedOutput& output, const SortKey& key, std::size_t bufferSize,
+// parts at the same time into runs of their own in folder, which are then appended. Every run must have a split;
+// the runs are closed and cleared.
+void mergeRunsInTwo(std::vector<PendingRun>& runs, SortedOutput& output, const SortKey& key, std::size_t bufferSize,
     const std::string& folder, const std::string& shownPath);
 
 // Merges runs sorted with letter case ignored, in input order (lines equal so come from the earlier run first):
