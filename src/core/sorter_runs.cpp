@@ -185,7 +185,7 @@ void writeFoldedChunk(const char* data, SortedChunk& chunk, SortedOutput& output
     std::string_view first;
     for (std::size_t i = 0; i < chunk.count; ++i) {
         const std::string_view line(data + records[i].off, records[i].len);
-        if (kept > 0 && compareFolded(line, first) == 0) {
+        if (kept > 0 && line.size() == first.size() && compareFolded(line, first) == 0) {
             output.addDuplicate(line);
             continue;
         }
@@ -213,7 +213,8 @@ public:
     }
     void add(std::string_view line)
     {
-        if (m_hasFirst && compareFolded(line, m_first) == 0) {
+        // Lowering letters keeps the length: lines of other lengths differ without a look at their bytes.
+        if (m_hasFirst && line.size() == m_first.size() && compareFolded(line, m_first) == 0) {
             m_output.addDuplicate(line);
             return;
         }
