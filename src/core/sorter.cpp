@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <unistd.h>
 #include <vector>
 
@@ -65,6 +66,11 @@ std::unique_ptr<InputFile> openInput(const ExternalSorterParams& params)
     if (own < 0)
         throwErrno(params.inputPath);
     return std::make_unique<InputFile>(own, params.inputPath);
+}
+
+std::string_view lineAt(const char* data, const Record& record)
+{
+    return { data + record.off, record.len };
 }
 
 // One sort: the input read chunk by chunk, each chunk sorted in memory and written straight to the output when
@@ -127,14 +133,17 @@ private:
                 return true;
             m_context.checkStop();
             // Each waiting run holds a descriptor: as soon as fanIn runs of one level wait, they become one run of
-            // the next, so however long the input, few are open at a time. The chunk's records are gone by now,
+            // the next, so however long the input, few are open at a time. The chunk's records are let go first,
             // and the buffers of such a merge take the other half of the budget.
             while (m_runs.size() >= m_fanIn && m_runs[m_runs.size() - m_fanIn].level == m_runs.back().level) {
+                m_chunk = SortedChunk {};
                 mergeLastRuns(m_runs, m_fanIn, m_spillFolder, m_params,
                     std::clamp<std::size_t>(m_budget / 2 / (m_fanIn + 2), 4096, kReadBufferSize));
                 m_context.checkStop();
             }
         }
+        // The merges take the records' memory.
+        m_chunk = SortedChunk {};
         return false;
     }
 
@@ -145,8 +154,8 @@ private:
         const std::size_t room = m_budget > reader.size() ? m_budget - reader.size() : 0;
         const std::size_t maxLines = std::max<std::size_t>(room / sizeof(Record), 1);
         std::size_t used = 0;
-        SortedChunk chunk
-            = sortChunk(reader.data(), reader.size(), maxLines, m_params.key, m_workers, &used, m_params.ignoreCase);
+        SortedChunk& chunk = m_chunk;
+        sortChunk(chunk, reader.data(), reader.size(), maxLines, m_params.key, m_workers, &used, m_params.ignoreCase);
         reader.take(used);
         if (m_runs.empty() && reader.exhausted()) {
             // Everything fit at once: straight to the output.
@@ -159,9 +168,16 @@ private:
             });
             return true;
         }
+        // Every run is cut at one top digit, the median of the first chunk's, so that the last merge can take the
+        // lines below it and those from it on at the same time.
+        if (!m_splitDigit && chunk.count > 0)
+            m_splitDigit
+                = topDigit(lineAt(reader.data(), chunk.records[chunk.count / 2]), m_params.key, m_params.ignoreCase);
         SpillFile run(m_spillFolder, m_params.outputPath);
-        writeChunk(reader.data(), chunk, run);
-        m_runs.push_back({ run.finish(), 0 });
+        const std::size_t splitAt
+            = firstAtDigit(reader.data(), chunk, m_params.key, m_params.ignoreCase, m_splitDigit.value_or(0));
+        const std::uint64_t split = writeChunk(reader.data(), chunk, run, splitAt);
+        m_runs.push_back({ run.finish(), 0, split });
         ++m_result.runs;
         return false;
     }
@@ -176,7 +192,16 @@ private:
             m_context.checkStop();
         }
         if (!m_params.ignoreCase) {
-            intoOutput([&](SortedOutput& output) { mergeRuns(std::move(m_runs), output, m_params.key, bufferSize); });
+            const bool inTwo = m_workers > 1 && m_runs.size() > 1
+                && std::all_of(m_runs.begin(), m_runs.end(), [](const PendingRun& r) { return r.split != kNoSplit; });
+            intoOutput([&](SortedOutput& output) {
+                // Twice the readers, each with half the buffer.
+                if (inTwo)
+                    mergeRunsInTwo(m_runs, output, m_params.key, std::max<std::size_t>(bufferSize / 2, 4096),
+                        m_spillFolder, m_params.outputPath);
+                else
+                    mergeRuns(std::move(m_runs), output, m_params.key, bufferSize);
+            });
             return;
         }
         // The first spelling of each group, found in the order of the lowered text, then sorted as usual by a
@@ -203,6 +228,10 @@ private:
     std::size_t m_fanIn;
     std::string m_spillFolder;
     std::vector<PendingRun> m_runs;
+    // The top digit at which every spilled run is cut.
+    std::optional<std::size_t> m_splitDigit;
+    // The records of the chunk being sorted, their block kept from chunk to chunk.
+    SortedChunk m_chunk;
 };
 
 } // namespace

@@ -19,26 +19,6 @@ namespace {
 
 constexpr std::size_t kSmallGroup = 24;
 
-inline std::uint64_t loadKey(const char* p, std::size_t available, bool fold)
-{
-    const std::uint64_t value = sorting::loadKey(p, available);
-    return fold ? foldWord(value) : value;
-}
-
-// compareBytes of a and b from byte from on, eight bytes at a time: lines mostly differ within a word or two,
-// where a library call would cost more than the comparison. With fold, of the texts with capitals lowered.
-inline int compareTails(std::string_view a, std::string_view b, std::size_t from, bool fold = false)
-{
-    const std::size_t common = std::min(a.size(), b.size());
-    for (std::size_t i = from; i < common; i += 8) {
-        const std::size_t n = std::min<std::size_t>(8, common - i);
-        const std::uint64_t x = loadKey(a.data() + i, n, fold), y = loadKey(b.data() + i, n, fold);
-        if (x != y)
-            return x < y ? -1 : 1;
-    }
-    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
-}
-
 // The in-memory sort of one chunk. The sort text of a line is the line itself when the key starts at the
 // first byte (the order is then plain line order) and the key bytes otherwise, ties broken by the line.
 class ChunkSorter
@@ -97,21 +77,23 @@ public:
     void sort(Record* a, std::size_t n, unsigned bytePos, std::size_t offset) const
     {
         for (;;) {
-            if (n <= kSmallGroup) {
-                insertionSort(a, n, offset);
+            if (n <= 1)
                 return;
-            }
             if (bytePos == 8) {
                 // Every key here is equal: the texts that end within these eight bytes come first, the rest go
-                // on with their next eight bytes.
+                // on with their next eight bytes. Small groups too: each line is then read once for its next
+                // eight bytes, where comparing them pair by pair would read both lines' tails again and again.
                 const std::size_t ended = sortEnded(a, n, offset + 8);
                 a += ended;
                 n -= ended;
                 offset += 8;
-                for (std::size_t i = 0; i < n; ++i)
-                    a[i].key = keyAt(a[i], offset);
+                reloadKeys(a, n, offset);
                 bytePos = 0;
                 continue;
+            }
+            if (n <= kSmallGroup) {
+                insertionSort(a, n, offset);
+                return;
             }
             const unsigned shift = 56 - 8 * bytePos;
             std::size_t count[256] = {};
@@ -156,6 +138,18 @@ public:
     }
 
 private:
+    // Each record's key set to the eight bytes of its sort text at offset; the lines are fetched a few records
+    // ahead, as they lie anywhere in the chunk.
+    void reloadKeys(Record* a, std::size_t n, std::size_t offset) const
+    {
+        constexpr std::size_t ahead = 8;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (i + ahead < n)
+                __builtin_prefetch(m_base + a[i + ahead].off + offset);
+            a[i].key = keyAt(a[i], offset);
+        }
+    }
+
     // Of records with equal keys, those whose sort texts end by end: they are beginnings of the others, so they
     // are put first, in order. Returns how many there are.
     std::size_t sortEnded(Record* a, std::size_t n, std::size_t end) const
@@ -364,13 +358,27 @@ unsigned workerCount(unsigned requested)
     return std::max(std::thread::hardware_concurrency(), 1u);
 }
 
+std::size_t topDigit(std::string_view line, const SortKey& key, bool fold)
+{
+    return TopDigit { line.data(), key, fold || key.start <= 1, fold }(0, line.size());
+}
+
+std::size_t firstAtDigit(const char* data, const SortedChunk& chunk, const SortKey& key, bool fold, std::size_t digit)
+{
+    const Record* begin = chunk.records;
+    const Record* end = begin + chunk.count;
+    const Record* at = std::partition_point(begin, end,
+        [&](const Record& r) { return topDigit(std::string_view(data + r.off, r.len), key, fold) < digit; });
+    return static_cast<std::size_t>(at - begin);
+}
+
 int compareFolded(std::string_view a, std::string_view b)
 {
     return compareTails(a, b, 0, true);
 }
 
-SortedChunk sortChunk(const char* data, std::size_t n, std::size_t maxLines, const SortKey& key, unsigned workers,
-    std::size_t* used, bool fold)
+void sortChunk(SortedChunk& chunk, const char* data, std::size_t n, std::size_t maxLines, const SortKey& key,
+    unsigned workers, std::size_t* used, bool fold)
 {
     const ChunkSorter sorter(data, key, fold);
     const TopDigit topDigit { data, key, fold || key.start <= 1, fold };
@@ -389,10 +397,13 @@ SortedChunk sortChunk(const char* data, std::size_t n, std::size_t maxLines, con
     const std::vector<std::size_t> bucketStart = bucketStarts(counts);
     const std::size_t lines = bucketStart[kTopBuckets];
 
-    SortedChunk chunk;
     chunk.count = lines;
-    chunk.block = PageBlock(std::max<std::size_t>(lines, 1) * sizeof(Record));
-    chunk.records = reinterpret_cast<Record*>(chunk.block.data());
+    if (!chunk.block.data() || chunk.capacity < lines) {
+        chunk.block = PageBlock();
+        chunk.capacity = std::max<std::size_t>(lines, 1);
+        chunk.block = PageBlock(chunk.capacity * sizeof(Record));
+        chunk.records = reinterpret_cast<Record*>(chunk.block.data());
+    }
     Record* records = chunk.records;
     inParallel(parts, [&](unsigned p) {
         auto& next = counts[p];
@@ -404,7 +415,6 @@ SortedChunk sortChunk(const char* data, std::size_t n, std::size_t maxLines, con
         });
     });
     sortBuckets(sorter, records, bucketStart, lines > (1 << 14) ? workers : 1);
-    return chunk;
 }
 
 void sortRecords(const char* data, Record* records, std::size_t count, unsigned workers)

@@ -10,6 +10,7 @@
 #include "core/sorter_radix.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -25,6 +26,9 @@ public:
     SortedOutput(const ExternalSorterParams& params, ExternalSorterResult& result);
 
     void add(std::string_view line);
+    // Copies of parts merged apart, which follow every line added so far: distinct lines (written of them) to the
+    // output, duplicates to the duplicates file. Nothing is added after them.
+    void appendPart(InputFile& distinct, std::int64_t written, InputFile& duplicates, std::int64_t copies);
     // The in-memory path knows the previous line's bytes stay put; it skips the copy.
     void addStable(std::string_view line, std::string_view previous, bool hasPrevious);
     // A line known to be distinct into the output; a line known to be a duplicate into the duplicates file.
@@ -56,6 +60,8 @@ public:
 
     // Lines arrive in sort order.
     void add(std::string_view line);
+    // Bytes written so far, the buffered ones included.
+    std::uint64_t size() const { return m_flushed + m_used; }
     // Writes what is buffered and hands the run over, to be read from its start.
     std::unique_ptr<InputFile> finish();
 
@@ -67,18 +73,26 @@ private:
     int m_fd = -1;
     std::unique_ptr<char[]> m_buffer;
     std::size_t m_used = 0;
+    std::uint64_t m_flushed = 0;
 };
 
+inline constexpr std::uint64_t kNoSplit = ~std::uint64_t(0);
+
 // A run waiting to be merged, and how many merges made it: runs of one level hold about the same number of lines.
+// split is the byte offset of its first line whose top digit is the sort's split digit or more (kNoSplit for a
+// run made by a merge, which is not cut).
 struct PendingRun
 {
     std::unique_ptr<InputFile> file;
     unsigned level = 0;
+    std::uint64_t split = kNoSplit;
 };
 
 // A sorted chunk's lines, in order, into the output or into a run.
 void writeChunk(const char* data, const SortedChunk& chunk, SortedOutput& output);
 void writeChunk(const char* data, const SortedChunk& chunk, SpillFile& run);
+// The same into a run, cut before the record at index split: the byte offset of that record's line in the run.
+std::uint64_t writeChunk(const char* data, const SortedChunk& chunk, SpillFile& run, std::size_t split);
 
 // The lines of a chunk sorted with letter case ignored: the first of each group of lines equal so (the lowest in
 // the chunk) goes to the output, the others to the duplicates file in the chunk's order; the kept lines are then put
@@ -88,6 +102,12 @@ void writeFoldedChunk(const char* data, SortedChunk& chunk, SortedOutput& output
 // Merges sorted runs, smallest line first, into the output; equal lines keep coming one after the other. Each
 // run's file is closed as soon as it is used up.
 void mergeRuns(std::vector<PendingRun> runs, SortedOutput& output, const SortKey& key, std::size_t bufferSize);
+
+// mergeRuns on two threads: each run is cut at its split, the first parts merged into the output and the second
+// parts at the same time into runs of their own in folder, which are then appended. Every run must have a split;
+// the runs are closed and cleared.
+void mergeRunsInTwo(std::vector<PendingRun>& runs, SortedOutput& output, const SortKey& key, std::size_t bufferSize,
+    const std::string& folder, const std::string& shownPath);
 
 // Merges runs sorted with letter case ignored, in input order (lines equal so come from the earlier run first):
 // the first line of each group of lines equal so goes to kept, the others to the output's duplicates file.

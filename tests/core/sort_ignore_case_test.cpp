@@ -66,6 +66,37 @@ TEST(SortIgnoringCase, DuplicatesComeByLoweredTextThenInputOrder)
     }
 }
 
+// Lines that agree, letter case aside, on their first eight or sixteen bytes and more, spelled in several cases:
+// groups equal so are kept in input order however small, in memory and through spilled runs.
+TEST(SortIgnoringCase, LongBeginningsInSeveralSpellingsMatchTheModel)
+{
+    std::mt19937 random(3);
+    const std::string beginnings[] = { "james.robertson", "james.ro", "maria.gonzalez@ex" };
+    for (const int count : { 12, 30, 2000 }) {
+        std::string input;
+        for (int i = 0; i < count; ++i) {
+            std::string line
+                = beginnings[random() % 3] + std::string(random() % 2, 'Q') + std::string(random() % 2, 'a');
+            for (char& c : line) {
+                if (c >= 'a' && c <= 'z' && random() % 4 == 0)
+                    c = static_cast<char>(c - 'a' + 'A');
+            }
+            input += line + "\r\n";
+        }
+        const auto model = quillmark::model::sortLinesIgnoringCase(input, 1, 30);
+        for (const std::size_t memory : { std::size_t(0), std::size_t(4096) }) {
+            TempDir dir;
+            const SortResult result = sortIgnoringCase(dir, input, memory);
+            ASSERT_FALSE(result.error) << result.error->message();
+            EXPECT_EQ(readFile(dir.file("sorted.txt")), quillmark::model::joinLines(model.distinct))
+                << count << " lines, memory " << memory;
+            auto extra = model.extra;
+            std::sort(extra.begin(), extra.end());
+            EXPECT_EQ(sortedLines(readFile(dir.file("duplist.tmp"))), extra) << count << " lines, memory " << memory;
+        }
+    }
+}
+
 // Random lines over letters of both cases and the bytes 0 and 1 (which the stages' tags escape), sorted in
 // memory and through runs spilled to disk, against the model.
 TEST(SortIgnoringCase, MatchesThePlainModel)

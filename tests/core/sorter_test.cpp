@@ -246,6 +246,104 @@ TEST(Sorter, LargeInputSharedByBothWorkersAgreesWithReference)
     }
 }
 
+// Lines over a few beginnings longer than eight bytes, with short ends (NUL bytes among them) and copies: groups of
+// every size from two to past the radix sort's small-group bound that agree on their first eight or sixteen bytes,
+// lines that end exactly there, and lines that differ only in their length.
+std::string sharedBeginnings(std::mt19937& random, std::size_t count)
+{
+    static const std::string beginnings[] = { "james.ro", "james.rob", "james.robertson", "james.robertson@ex",
+        std::string("james.ro\0", 9), "maria.gonzalez.", "m" };
+    static const std::string ends[] = { "", "a", "b", std::string(1, '\0'), std::string(2, '\0'), "@x.com", "z9" };
+    std::string bytes;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t group = random() % std::size(beginnings);
+        // The later beginnings come rarely, so that their groups stay small.
+        const std::string& beginning = beginnings[random() % 4 == 0 ? group : group % 3];
+        bytes += beginning + ends[random() % std::size(ends)] + ends[random() % 3] + "\r\n";
+    }
+    return bytes;
+}
+
+TEST(Sorter, LinesSharingLongBeginningsAgreeWithReference)
+{
+    std::mt19937 random(11);
+    for (const std::size_t count : { 5, 20, 40, 3000 }) {
+        const std::string bytes = sharedBeginnings(random, count);
+        const Expected expected = reference(bytes, {});
+        for (const std::size_t budget : { std::size_t(0), std::size_t(1) << 12 }) {
+            TempDir dir;
+            const Outcome outcome = sortBytes(dir, bytes, {}, budget, 2);
+            ASSERT_FALSE(outcome.result.error) << outcome.result.error->message();
+            EXPECT_EQ(outcome.output, expected.output) << count << " lines, budget " << budget;
+            EXPECT_EQ(outcome.duplicates, expected.duplicates) << count << " lines, budget " << budget;
+        }
+    }
+}
+
+// Where two large texts first differ, with a few bytes of each from there ("" when they are equal): a failure then
+// reads at a glance, where the full texts would be megabytes.
+std::string firstDifference(const std::string& actual, const std::string& expected)
+{
+    if (actual == expected)
+        return "";
+    const auto at = static_cast<std::size_t>(
+        std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end()).first - actual.begin());
+    return "at byte " + std::to_string(at) + ": \"" + actual.substr(at, 24) + "\" instead of \""
+        + expected.substr(at, 24) + "\"";
+}
+
+// Runs spilled with room to be merged all at once are merged on two threads, each run cut where the median top
+// digit (the first two sort bytes) of the first run begins. The inputs place that cut where it can go wrong: lines
+// one byte long (digit padded with zero), every line of one digit (one part empty), an input already in order (later
+// runs lie wholly on one side), copies of one line in every run, and a key that starts past the line's start.
+TEST(Sorter, RunsMergedOnTwoThreadsAgreeWithReference)
+{
+    std::mt19937 random(5);
+    std::string oneDigit;
+    for (int i = 0; i < 60000; ++i)
+        oneDigit += "ab" + std::to_string(random() % 5000) + "\r\n";
+    std::string ordered;
+    for (int i = 0; i < 100000; ++i)
+        ordered += std::to_string(100000 + i) + "\r\n";
+    std::string shortLines;
+    for (int i = 0; i < 90000; ++i) {
+        const char c = static_cast<char>('a' + random() % 4);
+        shortLines += random() % 3 ? std::string(1, c) : std::string(1, c) + static_cast<char>(random() % 3);
+        shortLines += "\r\n";
+    }
+    std::string sameLine;
+    for (int i = 0; i < 30000; ++i)
+        sameLine += (i % 3 ? "same@example.com" : "other" + std::to_string(i) + "@example.com") + std::string("\r\n");
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+        SortKey key;
+    } table[] = {
+        { "address-like", randomLines(random, 40000, true), {} },
+        { "tiny alphabet with NUL bytes", randomLines(random, 40000, false), {} },
+        { "one top digit", oneDigit, {} },
+        { "already in order", ordered, {} },
+        { "one-byte lines", shortLines, {} },
+        { "one line in every run", sameLine, {} },
+        { "key past the start", randomLines(random, 40000, true), { 3, 4 } },
+    };
+    for (const auto& row : table) {
+        const Expected expected = reference(row.bytes, row.key);
+        TempDir dir;
+        // Runs of at most 256 KiB or 16384 lines, few enough to be merged in one pass.
+        const Outcome outcome = sortBytes(dir, row.bytes, row.key, std::size_t(1) << 19, 2);
+        ASSERT_FALSE(outcome.result.error) << row.name << ": " << outcome.result.error->message();
+        EXPECT_GT(outcome.result.runs, 1) << row.name;
+        EXPECT_EQ(firstDifference(outcome.output, expected.output), "") << row.name;
+        EXPECT_EQ(firstDifference(outcome.duplicates, expected.duplicates), "") << row.name;
+        EXPECT_EQ(outcome.result.written, std::count(expected.output.begin(), expected.output.end(), '\n')) << row.name;
+        EXPECT_EQ(outcome.result.duplicates, std::count(expected.duplicates.begin(), expected.duplicates.end(), '\n'))
+            << row.name;
+        EXPECT_EQ(filesIn(dir.path()), 3u) << row.name << ": run files left behind";
+    }
+}
+
 TEST(Sorter, ManySpilledRunsKeepFewFilesOpen)
 {
     // A run waits for its merge as an open file without a name: a tiny budget makes hundreds of runs, which must
