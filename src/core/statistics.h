@@ -74,7 +74,8 @@ std::optional<CheckFailure> checkStatistics(const StatisticsParams& params, cons
 // 4,096 items (without item outputs: after each block this thread counts, readBufferSize bytes or more), and
 // percent() of the bytes read against the inputs' sizes taken at the start, at the same points; the stop is
 // checked there. Each output is written through OutputFile with CR LF line ends and put in
-// place only when the whole run succeeds. On failure the counts are those reached and the domains are empty.
+// place only when the whole run succeeds. On failure the domains are empty and the counts are not to be relied on:
+// the in-order path leaves those reached, the block path none.
 StatisticsResult runStatistics(const StatisticsParams& params, const RunContext& context = {});
 
 // A domain's share of the valid addresses in per cent with two decimals, rounded half up ("41.67"); "0.00" when
