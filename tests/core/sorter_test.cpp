@@ -228,6 +228,18 @@ TEST(Sorter, AgreesWithPlainReferenceOnRandomInput)
     }
 }
 
+// Where two large texts first differ, with a few bytes of each from there ("" when they are equal): a failure then
+// reads at a glance, where the full texts would be megabytes.
+std::string firstDifference(const std::string& actual, const std::string& expected)
+{
+    if (actual == expected)
+        return "";
+    const auto at = static_cast<std::size_t>(
+        std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end()).first - actual.begin());
+    return "at byte " + std::to_string(at) + ": \"" + actual.substr(at, 24) + "\" instead of \""
+        + expected.substr(at, 24) + "\"";
+}
+
 TEST(Sorter, LargeInputSharedByBothWorkersAgreesWithReference)
 {
     // Large enough that both workers split the line scan and the buckets.
@@ -238,8 +250,8 @@ TEST(Sorter, LargeInputSharedByBothWorkersAgreesWithReference)
         TempDir dir;
         const Outcome outcome = sortBytes(dir, bytes, {}, budget, 2);
         ASSERT_FALSE(outcome.result.error) << outcome.result.error->message();
-        EXPECT_EQ(outcome.output, expected.output) << "budget " << budget;
-        EXPECT_EQ(outcome.duplicates, expected.duplicates) << "budget " << budget;
+        EXPECT_EQ(firstDifference(outcome.output, expected.output), "") << "budget " << budget;
+        EXPECT_EQ(firstDifference(outcome.duplicates, expected.duplicates), "") << "budget " << budget;
         EXPECT_EQ(outcome.result.written + outcome.result.duplicates,
             std::count(expected.output.begin(), expected.output.end(), '\n')
                 + std::count(expected.duplicates.begin(), expected.duplicates.end(), '\n'));
@@ -278,18 +290,6 @@ TEST(Sorter, LinesSharingLongBeginningsAgreeWithReference)
             EXPECT_EQ(outcome.duplicates, expected.duplicates) << count << " lines, budget " << budget;
         }
     }
-}
-
-// Where two large texts first differ, with a few bytes of each from there ("" when they are equal): a failure then
-// reads at a glance, where the full texts would be megabytes.
-std::string firstDifference(const std::string& actual, const std::string& expected)
-{
-    if (actual == expected)
-        return "";
-    const auto at = static_cast<std::size_t>(
-        std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end()).first - actual.begin());
-    return "at byte " + std::to_string(at) + ": \"" + actual.substr(at, 24) + "\" instead of \""
-        + expected.substr(at, 24) + "\"";
 }
 
 // Runs spilled with room to be merged all at once are merged on two threads, each run cut where the median top
