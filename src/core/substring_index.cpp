@@ -246,38 +246,76 @@ private:
     static constexpr std::size_t kDeepKeysAtLeast = std::size_t(1) << 20;
     static constexpr std::size_t kDeepKeysPerSuffix = 2;
 
+    // The buckets are filled and sorted a group of consecutive buckets at a time, each group holding at most about a
+    // (1 / kKeyGroups) share of the suffixes (or the largest bucket). One pass over the text puts each suffix into
+    // its group's part of the suffix array, in text order; then each group's suffixes, read in that order (so the
+    // text is read ascending, not at random places), go to their buckets with their first keys beside them.
+    static constexpr std::size_t kKeyGroups = 32;
+
     template <typename Count> void sortBuckets(Position* suffixes, const Count* bucketStart)
     {
-        {
-            std::unique_ptr<std::size_t[]> next(new std::size_t[kBuckets]);
-            for (std::size_t k = 0; k < kBuckets; ++k)
-                next[k] = bucketStart[k];
-            for (std::size_t at = 0; at + 1 < m_length; ++at) {
-                if (!isLineEnd(m_text[at]) && !isLineEnd(m_text[at + 1]))
-                    suffixes[next[bucketOf(m_text, m_length, at)]++] = static_cast<Position>(at);
-            }
-        }
+        const std::size_t total = bucketStart[kBuckets];
         std::size_t largest = 0;
         for (std::size_t k = 0; k < kBuckets; ++k)
             largest = std::max<std::size_t>(largest, bucketStart[k + 1] - bucketStart[k]);
-        m_keys.reset(new std::uint64_t[largest]);
-        for (std::size_t k = 0; k < kBuckets; ++k) {
-            const std::size_t size = bucketStart[k + 1] - bucketStart[k];
-            if (size >= 2)
-                sortFrom(suffixes + bucketStart[k], size, 2);
+        const std::size_t groupLimit = std::max<std::size_t>({ largest, total / kKeyGroups, 1 });
+        // Each group as its first bucket; groupOf[bucket] is the bucket's group.
+        std::vector<std::size_t> groupFirst;
+        std::unique_ptr<std::uint16_t[]> groupOf(new std::uint16_t[kBuckets]);
+        for (std::size_t first = 0; first < kBuckets;) {
+            std::size_t last = first + 1;
+            while (last < kBuckets && bucketStart[last + 1] - bucketStart[first] <= groupLimit)
+                ++last;
+            std::fill(groupOf.get() + first, groupOf.get() + last, static_cast<std::uint16_t>(groupFirst.size()));
+            groupFirst.push_back(first);
+            first = last;
+        }
+        groupFirst.push_back(kBuckets);
+        {
+            std::vector<std::size_t> groupNext(groupFirst.size());
+            for (std::size_t g = 0; g < groupFirst.size(); ++g)
+                groupNext[g] = bucketStart[groupFirst[g]];
+            for (std::size_t at = 0; at + 1 < m_length; ++at) {
+                if (!isLineEnd(m_text[at]) && !isLineEnd(m_text[at + 1]))
+                    suffixes[groupNext[groupOf[bucketOf(m_text, m_length, at)]]++] = static_cast<Position>(at);
+            }
+        }
+        groupOf.reset();
+        m_keys.reset(new std::uint64_t[groupLimit]);
+        std::unique_ptr<Position[]> positions(new Position[groupLimit]);
+        std::unique_ptr<std::size_t[]> next(new std::size_t[kBuckets]);
+        for (std::size_t k = 0; k < kBuckets; ++k)
+            next[k] = bucketStart[k];
+        for (std::size_t g = 0; g + 1 < groupFirst.size(); ++g) {
+            const std::size_t first = groupFirst[g];
+            const std::size_t last = groupFirst[g + 1];
+            const std::size_t base = bucketStart[first];
+            const std::size_t size = bucketStart[last] - base;
+            std::copy_n(suffixes + base, size, positions.get());
+            std::uint64_t* keys = m_keys.get();
+            for (std::size_t i = 0; i < size; ++i) {
+                const std::size_t at = positions[i];
+                const std::size_t to = next[bucketOf(m_text, m_length, at)]++;
+                suffixes[to] = static_cast<Position>(at);
+                keys[to - base] = lineKey(m_text, m_length, at + 2);
+            }
+            for (std::size_t k = first; k < last; ++k) {
+                const std::size_t count = bucketStart[k + 1] - bucketStart[k];
+                if (count >= 2)
+                    sortKeys(suffixes + bucketStart[k], keys + (bucketStart[k] - base), count, 2, 56);
+            }
         }
         m_keys.reset();
     }
 
-    // Sorts range[0, size), whose suffixes agree in their first `depth` bytes.
-    void sortFrom(Position* range, std::size_t size, std::size_t depth)
+    // Sorts range[0, size), whose suffixes agree in their first `depth` bytes, using keys[0, size).
+    void sortFrom(Position* range, std::uint64_t* keys, std::size_t size, std::size_t depth)
     {
         if (depth > 2) {
             m_deepKeys += size;
             if (m_deepKeys > m_deepBudget)
                 throw TooDeep {};
         }
-        std::uint64_t* keys = m_keys.get();
         constexpr std::size_t kAhead = 64;
         for (std::size_t i = 0; i < size; ++i) {
             if (i + kAhead < size)
@@ -304,7 +342,7 @@ private:
                 if (shift > 0) {
                     shift -= 8;
                 } else if (first == kKeyBytes) {
-                    sortFrom(range, size, depth + kKeyBytes);
+                    sortFrom(range, keys, size, depth + kKeyBytes);
                     return;
                 } else {
                     return; // equal suffixes
@@ -319,7 +357,7 @@ private:
                 if (shift > 0)
                     sortKeys(range + begin, keys + begin, count[b], depth, shift - 8);
                 else if (b == kKeyBytes)
-                    sortFrom(range + begin, count[b], depth + kKeyBytes);
+                    sortFrom(range + begin, keys + begin, count[b], depth + kKeyBytes);
             }
             return;
         }
@@ -374,7 +412,7 @@ private:
             while (end < size && keys[end] == keys[begin])
                 ++end;
             if (end - begin >= 2 && (keys[begin] & 0xFF) == kKeyBytes)
-                sortFrom(range + begin, end - begin, depth + kKeyBytes);
+                sortFrom(range + begin, keys + begin, end - begin, depth + kKeyBytes);
             begin = end;
         }
     }

@@ -34,10 +34,10 @@ void* allocateScattered(std::size_t bytes);
 // Memory, besides the text: at most 4 bytes a text byte for the suffix arrays (5 for a piece of 2 GiB or more,
 // which only a text with such a long line has: it is sorted in 8 and then packed), at most one for the filter and
 // at most one for the line table, whatever the text holds, and a quarter megabyte a piece for the table of first
-// bytes (half a megabyte with the wide entries); while a short-lined piece is sorted, 8 bytes for each suffix of
-// its largest group of equal first two bytes. The quick answers only save work: a line the table has no room for
-// is found by the suffix array. Throws std::bad_alloc when the memory cannot be had, and std::system_error when a
-// thread cannot be had.
+// bytes (half a megabyte with the wide entries); while a short-lined piece is sorted, 12 bytes (16 with the wide
+// entries) for each suffix of its largest group of equal first two bytes or for a thirty-second of its suffixes,
+// whichever is more. The quick answers only save work: a line the table has no room for is found by the suffix
+// array. Throws std::bad_alloc when the memory cannot be had, and std::system_error when a thread cannot be had.
 class SubstringIndex
 {
 public:
