@@ -2,6 +2,7 @@
 // Runs the Retrieve window's mail scan over a file on the real window system and counts how often the
 // percentage panel is painted while the scan runs. Boxes are answered by the scripted platform.
 // Usage: window_run INPUT OUTPUT [--addresses]   (--addresses ticks "Addresses only")
+#include "../window/paint_counter.h"
 #include "platform/ScriptedPlatform.h"
 #include "retrieve/frmRetrieve.h"
 #include "tools/StatusPanel.h"
@@ -15,20 +16,6 @@
 #include <QScreen>
 
 #include <cstdio>
-
-namespace {
-class PaintCounter : public QObject
-{
-public:
-    int paints = 0;
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
-} // namespace
 
 int main(int argc, char** argv)
 {

@@ -4,6 +4,7 @@
 // process, and how often the window's panels were painted while it ran. Boxes go to the scripted platform.
 // Usage: tool_run remove LIST REMOVELIST OUTPUT
 //        tool_run extract LIST OUTPUT KEYWORD
+#include "paint_counter.h"
 #include "platform/ScriptedPlatform.h"
 #include "tools/StatusPanel.h"
 #include "tools/frmExtract.h"
@@ -23,17 +24,6 @@
 #include <cstring>
 
 namespace {
-class PaintCounter : public QObject
-{
-public:
-    int paints = 0;
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
 
 double cpuSeconds()
 {
