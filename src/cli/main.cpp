@@ -2,6 +2,7 @@
 #include "cli/Cli.h"
 #include "core/cleanup.h"
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -75,10 +76,25 @@ bool holdIfClosed(int fd)
     return true;
 }
 
+// Maps the first 256 KiB of the main thread's stack at the start. Under a limit on the address space (`ulimit -v`)
+// the stack can grow only while there is room, and a run that fails because memory has run out needs stack to
+// report it: the unwinder of the error alone goes some kilobytes deep. Without this the report could end in a
+// SIGSEGV instead of a message and exit status 1.
+[[gnu::noinline]] void mapStack()
+{
+    constexpr std::size_t kStack = std::size_t { 256 } << 10;
+    constexpr std::size_t kPage = 4096;
+    std::array<char, kStack> bytes; // NOLINT(cppcoreguidelines-pro-type-member-init): only touched, never read
+    for (std::size_t at = kStack; at >= kPage; at -= kPage)
+        bytes[at - kPage] = 0;
+    asm volatile("" : : "r"(bytes.data()) : "memory"); // keeps the stores
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    mapStack();
     quillmark::core::installSignalCleanup();
     holdIfClosed(STDIN_FILENO);
     const bool outClosed = holdIfClosed(STDOUT_FILENO);
