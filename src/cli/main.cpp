@@ -84,7 +84,7 @@ bool holdIfClosed(int fd)
 {
     constexpr std::size_t kStack = std::size_t { 256 } << 10;
     constexpr std::size_t kPage = 4096;
-    std::array<char, kStack> bytes; // NOLINT(cppcoreguidelines-pro-type-member-init): only touched, never read
+    std::array<char, kStack> bytes; // left unset: only touched, never read
     for (std::size_t at = kStack; at >= kPage; at -= kPage)
         bytes[at - kPage] = 0;
     asm volatile("" : : "r"(bytes.data()) : "memory"); // keeps the stores
